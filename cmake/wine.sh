@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs a Windows program under Wine without Wine's own chatter on standard
+# error and without the Mono and Gecko installers.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if command -v wine64 >/dev/null 2>&1; then
+  exec wine64 "$@"
+fi
+exec /usr/lib/wine/wine64 "$@"

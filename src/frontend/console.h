@@ -1,0 +1,92 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_FRONTEND_CONSOLE_H_
+#define TOLBEX_FRONTEND_CONSOLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/eccezioni.h"
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+// The standard output channel: lines go through a 128-byte buffer, which is
+// written out whenever it fills and, when standard output is a character
+// device, at every line end. Each line ends with CR LF. A write that fails
+// ends the run: the line's I/O check raises EInOutError.
+class TConsole {
+ public:
+  static constexpr std::size_t kDimensioneBuffer = 128;
+
+  explicit TConsole(TSistema* sistema) : sistema_(sistema) {}
+  TConsole(const TConsole&) = delete;
+  TConsole& operator=(const TConsole&) = delete;
+
+  // Writes |testo| in the ANSI code page, then the line end. An empty text
+  // writes only the line end. Raises EInOutError if the line failed.
+  void ScriviRiga(const TTesto& testo);
+
+  // Writes TestoOem(|testo|), then the line end. Raises EInOutError if the
+  // line failed.
+  void ScriviRigaOem(const TTesto& testo);
+
+  // Writes out what is left in the buffer: at the normal end of the run,
+  // which ignores a failure, and before an error report. Returns 0, or the
+  // error code of the write that failed.
+  int Svuota();
+
+ private:
+  void ScriviLinea(std::string_view byte);
+  void Scrivi(std::string_view byte);
+  void ScriviBuffer();
+
+  TSistema* sistema_;
+  bool aperta_ = false;
+  bool svuota_a_fine_riga_ = false;
+  char buffer_[kDimensioneBuffer];
+  std::size_t pieno_ = 0;
+  int errore_ = 0;  // the code recorded since the last I/O check
+};
+
+// |testo| converted to code page 850, for the lines that show a file name.
+std::string TestoOem(const TTesto& testo);
+
+// Writes the usage text: 15 lines, the last one empty.
+void ScriviUsage(TConsole* console);
+
+// The outcome messages of a run, at most one per run.
+enum class TMessaggio {
+  kNomeMancante = 1,  // no file name given
+  kNonTrovato,        // the source is missing (shows the source name)
+  kStessoNome,        // the name would not change (shows the source name)
+  kEsisteGia,         // the target exists
+  kCopiato,           // copy done
+  kErroreCopia,       // copy failed
+  kRinominato,        // rename done
+  kErroreRinomina,    // rename failed
+};
+
+// Writes message |messaggio| with |nome|, the name it shows (ignored by
+// kNomeMancante, the one message written in the ANSI code page).
+void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
+                     const TTesto& nome = TTesto());
+
+// The error report: "Exception <class> in module <modulo> at <position>."
+// CR LF, the message with a full stop unless it is empty or ends with one,
+// CR LF; the position in 8 upper-case hexadecimal digits.
+TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
+                     std::uint32_t posizione);
+
+// Ends a run after |e|, which nothing handled: writes out the buffer (if
+// that fails, the new failure is the one reported), then writes the report
+// in the OEM code page and one more CR LF on standard error. The caller
+// ends the process with exit code 1.
+void RiportaErrore(TConsole* console, const Exception& e);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_FRONTEND_CONSOLE_H_

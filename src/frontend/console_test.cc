@@ -1,0 +1,178 @@
+// Copyright 2026 The tolbex developers.
+
+#include "frontend/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "os/eccezioni.h"
+#include "os/sistema.h"
+#include "os/sistema_finto.h"
+#include "os/testo.h"
+
+namespace tolbex {
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kAccentata = "\x85";  // à in code page 850
+#else
+constexpr std::string_view kAccentata = "\xC3\xA0";  // à in UTF-8
+#endif
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  TSistemaFinto sistema_;
+  TConsole console_{&sistema_};
+};
+
+TEST_F(ConsoleTest, UsageBytes) {
+  ScriviUsage(&console_);
+  console_.Svuota();
+  const std::string attesa =
+      "Tolbex - Tolbex \r\n"
+      "Programma abbinato al software Quarvelo  www.quarvelo.example\r\n"
+      "\r\n"
+      " Tolbex [-n] [-d[dd][mm][yyyy][hh][nn]] [-c] [-s] <nome file da "
+      "rinominare>\r\n"
+      "\r\n"
+      " Rinomia il file indicato nel modo indicato dalle opzioni:\r\n"
+      "  -n   = Aggiunge un numero progressivo. \r\n"
+      "         esempio: questo.txt  ->   questo_001.txt \r\n"
+      "  -d   = Aggiunge la parte della data o ora indicata. \r\n"
+      "         ES: \"-dyyyymmdd\" crea:  questo.txt  ->   "
+      "questo_20070831.txt \r\n"
+      "         ES: \"-dddhhnn\"   crea:  questo.txt  ->   "
+      "questo_311655.txt \r\n"
+      "         ES: \"-dddd\"   crea:  questo.txt  ->   questo_lun.txt \r\n"
+      "  -c   = Esegue una copia del file invece che rinominarlo. \r\n"
+      "  -s   = Se il file di destinazione esiste allora lo sovrascrive. \r\n"
+      "\r\n";
+  EXPECT_EQ(sistema_.Uscita(), attesa);
+
+  // The character counts of the design, line by line (line 2 aside).
+  const std::size_t lunghezze[] = {16, 0, 0, 75, 0, 58, 41, 50,
+                                   54, 70, 68, 62, 59, 66, 0};
+  std::string uscita = sistema_.Uscita();
+  std::size_t inizio = 0;
+  for (std::size_t riga = 0; riga < std::size(lunghezze); ++riga) {
+    std::size_t fine = uscita.find("\r\n", inizio);
+    ASSERT_NE(fine, std::string::npos) << "line " << riga + 1;
+    if (riga != 1) {
+      EXPECT_EQ(fine - inizio, lunghezze[riga]) << "line " << riga + 1;
+    }
+    inizio = fine + 2;
+  }
+  EXPECT_EQ(inizio, uscita.size());
+}
+
+TEST_F(ConsoleTest, RedirectedOutputLeavesInBlocksOf128) {
+  sistema_.tipo_uscita = TTipoUscita::kAltro;
+  console_.ScriviRiga(TestoUtf8(std::string(100, 'a')));
+  EXPECT_TRUE(sistema_.blocchi.empty());  // 102 bytes wait in the buffer
+  console_.ScriviRiga(TestoUtf8(std::string(200, 'b')));
+  ASSERT_EQ(sistema_.blocchi.size(), 2u);
+  EXPECT_EQ(sistema_.blocchi[0].size(), 128u);
+  EXPECT_EQ(sistema_.blocchi[1].size(), 128u);
+  EXPECT_EQ(console_.Svuota(), 0);
+  ASSERT_EQ(sistema_.blocchi.size(), 3u);
+  EXPECT_EQ(sistema_.Uscita(), std::string(100, 'a') + "\r\n" +
+                                   std::string(200, 'b') + "\r\n");
+  EXPECT_EQ(sistema_.aperture, 1);
+}
+
+TEST_F(ConsoleTest, CharacterDeviceEmptiesAtEveryLineEnd) {
+  sistema_.tipo_uscita = TTipoUscita::kDispositivo;
+  console_.ScriviRiga(TestoUtf8("uno"));
+  console_.ScriviRiga(TTesto());
+  ASSERT_EQ(sistema_.blocchi.size(), 2u);
+  EXPECT_EQ(sistema_.blocchi[0], "uno\r\n");
+  EXPECT_EQ(sistema_.blocchi[1], "\r\n");
+}
+
+TEST_F(ConsoleTest, ClosedOutputFailsTheFirstLineWith105) {
+  sistema_.tipo_uscita = TTipoUscita::kNonAperta;
+  try {
+    console_.ScriviRiga(TestoUtf8("x"));
+    FAIL() << "no EInOutError";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Codice(), 105);
+    EXPECT_EQ(e.Messaggio(), "I/O error 105");
+  }
+  EXPECT_EQ(console_.Svuota(), 0);  // nothing is left to write
+  EXPECT_TRUE(sistema_.blocchi.empty());
+}
+
+TEST_F(ConsoleTest, FailedBlockDropsTheRestOfTheLine) {
+  sistema_.scritture_riuscite = 0;
+  sistema_.codice_errore = 32;
+  // 300 bytes: the first block fails, the rest of the line is dropped.
+  EXPECT_THROW(console_.ScriviRigaOem(TestoUtf8(std::string(300, 'x'))),
+               EInOutError);
+  EXPECT_EQ(console_.Svuota(), 0);
+}
+
+TEST_F(ConsoleTest, FailureOfTheLastWriteOutIsOnlyReturned) {
+  sistema_.scritture_riuscite = 0;
+  sistema_.codice_errore = 32;
+  console_.ScriviRiga(TestoUtf8("breve"));  // fits the buffer: no failure yet
+  EXPECT_EQ(console_.Svuota(), 32);
+}
+
+TEST_F(ConsoleTest, AccessDeniedHasItsOwnMessage) {
+#ifdef _WIN32
+  const int negato = 5;
+#else
+  const int negato = 13;  // EACCES
+#endif
+  EXPECT_EQ(EInOutError(negato, 0).Messaggio(), "File access denied");
+  EXPECT_EQ(EInOutError(28, 0).Messaggio(), "I/O error 28");
+}
+
+TEST_F(ConsoleTest, Messages) {
+  const TTesto nome = TestoUtf8("dati/report_001.txt");
+  const struct {
+    TMessaggio messaggio;
+    std::string attesa;
+  } casi[] = {
+      {TMessaggio::kNomeMancante, "Errore: Nome file non indicato."},
+      {TMessaggio::kNonTrovato,
+       "Errore: \"dati/report_001.txt\" non trovato o non accessibile."},
+      {TMessaggio::kStessoNome,
+       "Errore: Le opzioni indicate creano lo stesso "
+       "file\"dati/report_001.txt\"."},
+      {TMessaggio::kEsisteGia,
+       "Errore: Il file da creare \"dati/report_001.txt\" esiste gi" +
+           std::string(kAccentata) + "."},
+      {TMessaggio::kCopiato, "Copiato file origine in \"dati/report_001.txt\"."},
+      {TMessaggio::kErroreCopia,
+       "Errore durante la copia in \"dati/report_001.txt\"."},
+      {TMessaggio::kRinominato,
+       "Rinominato file origine in \"dati/report_001.txt\"."},
+      {TMessaggio::kErroreRinomina,
+       "Errore durante la rinomina in \"dati/report_001.txt\"."},
+  };
+  for (const auto& caso : casi) {
+    TSistemaFinto sistema;
+    TConsole console(&sistema);
+    ScriviMessaggio(&console, caso.messaggio, nome);
+    console.Svuota();
+    EXPECT_EQ(sistema.Uscita(), caso.attesa + "\r\n") << caso.attesa;
+  }
+}
+
+TEST(RapportoTest, Text) {
+  EXPECT_EQ(TestoRapporto(EInOutError(105, 0), TestoUtf8("tolbex"), 0xABCD),
+            TestoUtf8("Exception EInOutError in module tolbex at 0000ABCD.\r\n"
+                      "I/O error 105.\r\n"));
+  EXPECT_EQ(TestoRapporto(Exception("EX", "Fine.", 0), TestoUtf8("t.exe"),
+                          0xFFFFFFFF),
+            TestoUtf8("Exception EX in module t.exe at FFFFFFFF.\r\n"
+                      "Fine.\r\n"));
+  EXPECT_EQ(TestoRapporto(Exception("EX", "", 0), TestoUtf8("t"), 1),
+            TestoUtf8("Exception EX in module t at 00000001.\r\n\r\n"));
+}
+
+}  // namespace
+}  // namespace tolbex

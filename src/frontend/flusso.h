@@ -1,0 +1,31 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_FRONTEND_FLUSSO_H_
+#define TOLBEX_FRONTEND_FLUSSO_H_
+
+#include <vector>
+
+#include "frontend/console.h"
+#include "frontend/opzioni.h"
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+// The state of the main flow, process-wide; EseguiFlusso sets all of it.
+extern bool Continua;       // the go-on flag: cleared by the first failed check
+extern TTesto NomeFile;     // the source name, as typed
+extern TTesto NuovoNome;    // the target name being built
+extern TTesto FormatoData;  // the option text under examination
+extern TOpzioni Opzioni;    // the option arguments
+
+// The main flow, once per run: the usage text with fewer than two
+// |argomenti|; otherwise the checks, the new name, the rename or copy and
+// one message; always the closing empty line. Failed checks are reported by
+// message; a failed console write raises EInOutError.
+void EseguiFlusso(TSistema* sistema, TConsole* console,
+                  const std::vector<TTesto>& argomenti);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_FRONTEND_FLUSSO_H_

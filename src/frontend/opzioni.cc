@@ -1,0 +1,99 @@
+// Copyright 2026 The tolbex developers.
+
+#include "frontend/opzioni.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+namespace {
+
+constexpr TCarattere kVirgolette = '"';
+
+bool ESeparatore(TCarattere c) { return c >= 1 && c <= 0x20; }
+
+}  // namespace
+
+std::vector<TTesto> DividiRigaComando(const TTesto& riga) {
+  std::vector<TTesto> argomenti;
+  const std::size_t fine = std::min(riga.find(TCarattere(0)), riga.size());
+  std::size_t i = 0;
+  for (;;) {
+    for (;;) {
+      while (i < fine && ESeparatore(riga[i])) ++i;
+      if (i + 1 < fine && riga[i] == kVirgolette &&
+          riga[i + 1] == kVirgolette) {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    TTesto argomento;
+    while (i < fine && !ESeparatore(riga[i])) {
+      if (riga[i] != kVirgolette) {
+        argomento.push_back(riga[i++]);
+        continue;
+      }
+      for (++i; i < fine && riga[i] != kVirgolette; ++i) {
+        argomento.push_back(riga[i]);
+      }
+      if (i < fine) ++i;  // the closing quote
+    }
+    if (argomento.empty()) return argomenti;
+    argomenti.push_back(std::move(argomento));
+  }
+}
+
+std::vector<TTesto> Argomenti(int argc, char** argv) {
+  std::vector<TTesto> argomenti;
+  TTesto riga;
+  if (LeggiRigaComando(&riga)) {
+    argomenti = DividiRigaComando(riga);
+    if (!argomenti.empty()) argomenti.erase(argomenti.begin());
+    return argomenti;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '\0') argomenti.emplace_back(argv[i]);
+  }
+  return argomenti;
+}
+
+void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
+               TOpzioni* opzioni) {
+  for (const TTesto& argomento : argomenti) {
+    if (argomento[0] == '-') {
+      opzioni->push_back(argomento.substr(1));
+    } else {
+      *nome_file = argomento;
+    }
+  }
+}
+
+TTesto TrovaOpzione(const TOpzioni& opzioni, TCarattere lettera) {
+  TTesto risultato;
+  if (opzioni.empty()) {
+    if (InMinuscolo(TTesto(1, lettera)) == TTesto(1, 'n')) risultato = 'n';
+    return risultato;
+  }
+  for (const TTesto& voce : opzioni) {
+    // The blank makes an empty entry compare as a blank, matching no letter.
+    if (InMinuscolo(voce + TCarattere(' '))[0] == lettera) {
+      risultato = InMinuscolo(voce);
+    }
+  }
+  return risultato;
+}
+
+TTesto InMinuscolo(TTesto testo) {
+  for (TCarattere& c : testo) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<TCarattere>(c + ('a' - 'A'));
+  }
+  return testo;
+}
+
+}  // namespace tolbex

@@ -1,0 +1,22 @@
+// Copyright 2026 The tolbex developers.
+
+#include "frontend/console.h"
+#include "frontend/flusso.h"
+#include "frontend/opzioni.h"
+#include "os/eccezioni.h"
+#include "os/sistema.h"
+
+int main(int argc, char** argv) {
+  tolbex::PreparaProcesso();
+  tolbex::TSistema& sistema = tolbex::SistemaReale();
+  tolbex::TConsole console(&sistema);
+  try {
+    tolbex::EseguiFlusso(&sistema, &console,
+                         tolbex::Argomenti(argc, argv));
+  } catch (const tolbex::Exception& e) {
+    tolbex::RiportaErrore(&console, e);
+    return 1;
+  }
+  console.Svuota();  // a failure of this last write-out is ignored
+  return 0;
+}

@@ -1,0 +1,127 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/sistema.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/testo.h"
+
+namespace tolbex {
+
+namespace {
+
+// The process's ANSI code page, read once at start-up.
+UINT g_pagina_ansi = CP_ACP;
+
+// Writes all of |dati| to |handle|. Returns 0 or the system's error code.
+int ScriviTutto(HANDLE handle, std::string_view dati) {
+  while (!dati.empty()) {
+    DWORD scritti = 0;
+    if (!WriteFile(handle, dati.data(), static_cast<DWORD>(dati.size()),
+                   &scritti, nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    dati.remove_prefix(scritti);
+  }
+  return 0;
+}
+
+class SistemaWindows final : public TSistema {
+ public:
+  TTipoUscita ApriUscita() override {
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE) return TTipoUscita::kNonAperta;
+    switch (GetFileType(handle)) {
+      case FILE_TYPE_CHAR:
+        uscita_ = handle;
+        return TTipoUscita::kDispositivo;
+      case FILE_TYPE_UNKNOWN:
+        CloseHandle(handle);
+        return TTipoUscita::kNonAperta;
+      default:
+        uscita_ = handle;
+        return TTipoUscita::kAltro;
+    }
+  }
+
+  int ScriviUscita(std::string_view dati) override {
+    return ScriviTutto(uscita_, dati);
+  }
+
+ private:
+  HANDLE uscita_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+TTesto TestoUtf8(std::string_view utf8) {
+  if (utf8.empty()) return TTesto();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, 0);
+  TTesto testo(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                      testo.data(), n);
+  return testo;
+}
+
+TSistema& SistemaReale() {
+  static SistemaWindows sistema;
+  return sistema;
+}
+
+void PreparaProcesso() { g_pagina_ansi = GetACP(); }
+
+bool LeggiRigaComando(TTesto* riga) {
+  *riga = GetCommandLineW();
+  return true;
+}
+
+std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina) {
+  if (testo.empty()) return std::string();
+  UINT codice = pagina == TPaginaCodice::kAnsi  ? g_pagina_ansi
+                : pagina == TPaginaCodice::k850 ? 850
+                                                : CP_OEMCP;
+  int lunghezza = static_cast<int>(testo.size());
+  int n = WideCharToMultiByte(codice, 0, testo.data(), lunghezza, nullptr, 0,
+                              nullptr, nullptr);
+  std::string risultato(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(codice, 0, testo.data(), lunghezza, risultato.data(), n,
+                      nullptr, nullptr);
+  return risultato;
+}
+
+bool CodiceAccessoNegato(int codice) { return codice == ERROR_ACCESS_DENIED; }
+
+TTesto NomeProgramma() {
+  TTesto percorso(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, percorso.data(),
+                                 static_cast<DWORD>(percorso.size()));
+    if (n == 0) return L"tolbex.exe";
+    if (n < percorso.size()) {
+      percorso.resize(n);
+      break;
+    }
+    percorso.resize(percorso.size() * 2);
+  }
+  std::size_t separatore = percorso.find_last_of(L"\\/:");
+  if (separatore != TTesto::npos) percorso.erase(0, separatore + 1);
+  return percorso;
+}
+
+std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo) {
+  return static_cast<std::uint32_t>(
+      indirizzo - reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)));
+}
+
+void ScriviErrore(std::string_view dati) {
+  // Failure ignored: there is nowhere left to report it.
+  ScriviTutto(GetStdHandle(STD_ERROR_HANDLE), dati);
+}
+
+}  // namespace tolbex

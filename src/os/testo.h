@@ -1,0 +1,28 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_OS_TESTO_H_
+#define TOLBEX_OS_TESTO_H_
+
+#include <string>
+#include <string_view>
+
+namespace tolbex {
+
+// The platform's native text: UTF-16 on Windows, where the system speaks it;
+// bytes on POSIX, where a file name is whatever bytes the user gave (they
+// need not be valid UTF-8), so that every file the user can name can be
+// renamed. The name rules look only at ASCII code units, which mean the same
+// in either form.
+#ifdef _WIN32
+using TCarattere = wchar_t;
+#else
+using TCarattere = char;
+#endif
+using TTesto = std::basic_string<TCarattere>;
+
+// Native text from UTF-8: the same bytes on POSIX, UTF-16 on Windows.
+TTesto TestoUtf8(std::string_view utf8);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_OS_TESTO_H_
