@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs whatever is missing (apt-get, as root), builds the three presets
+# and runs every test: Linux natively, Windows x86_64 under Wine; the 32-bit
+# Windows build is compiled and linked only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake ninja-build g++ libgtest-dev googletest
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' ||
+    missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" != 0 ]; then
+    echo "missing packages, run as root to install them: ${missing[*]}" >&2
+    exit 1
+  fi
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    "${missing[@]}"
+fi
+
+# Wine makes its prefix on first use and says so on standard error; make it
+# now, before any test reads that stream.
+cmake/wine.sh wineboot --init >/dev/null 2>&1 || true
+
+for preset in linux windows-x64 windows-x86; do
+  cmake --workflow --preset "$preset"
+done
