@@ -6,10 +6,18 @@
 
 #include "frontend/console.h"
 #include "frontend/opzioni.h"
+#include "naming/suffissi.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
 namespace tolbex {
+
+namespace {
+
+// The least number of digits of a progressive number.
+constexpr int kCifreProgressivo = 3;
+
+}  // namespace
 
 bool Continua = false;
 TTesto NomeFile;
@@ -17,7 +25,7 @@ TTesto NuovoNome;
 TTesto FormatoData;
 TOpzioni Opzioni;
 
-void EseguiFlusso(TSistema* /*sistema*/, TConsole* console,
+void EseguiFlusso(TSistema* sistema, TConsole* console,
                   const std::vector<TTesto>& argomenti) {
   Continua = true;
   Opzioni.clear();
@@ -35,6 +43,61 @@ void EseguiFlusso(TSistema* /*sistema*/, TConsole* console,
     if (NomeFile.empty()) {
       ScriviMessaggio(console, TMessaggio::kNomeMancante);
       Continua = false;
+    }
+  }
+
+  if (Continua && !sistema->EsisteFile(NomeFile)) {
+    ScriviMessaggio(console, TMessaggio::kNonTrovato, NomeFile);
+    Continua = false;
+  }
+
+  if (Continua) {
+    NuovoNome = NomeFile;
+    FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'd'));
+    FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'n'));
+    if (!FormatoData.empty()) {
+      NuovoNome = AggiungiProgressivo(sistema, NuovoNome, kCifreProgressivo);
+    }
+    if (NomeFile == NuovoNome) {
+      ScriviMessaggio(console, TMessaggio::kStessoNome, NomeFile);
+      Continua = false;
+    }
+  }
+
+  // An existing target is replaced only with -s, and then in one step, so
+  // that it is either replaced or left as it was.
+  bool sostituisci = false;
+  if (Continua && sistema->EsisteFile(NuovoNome)) {
+    if (!TrovaOpzione(Opzioni, 's').empty()) {
+      sostituisci = true;
+    } else {
+      ScriviMessaggio(console, TMessaggio::kEsisteGia, NuovoNome);
+      Continua = false;
+    }
+  }
+
+  if (Continua) {
+    const bool copia = !TrovaOpzione(Opzioni, 'c').empty();
+    bool riuscita;
+    if (sostituisci) {
+      riuscita = sistema->Sostituisci(NomeFile, NuovoNome, copia);
+    } else if (copia) {
+      riuscita = sistema->Copia(NomeFile, NuovoNome);
+    } else {
+      riuscita = sistema->Sposta(NomeFile, NuovoNome);
+    }
+    // Success only when the operation itself succeeded: a target that was
+    // there anyway (not replaced, or made by another process) is no proof.
+    const bool fatto = riuscita && sistema->EsisteFile(NuovoNome);
+    if (copia) {
+      ScriviMessaggio(console,
+                      fatto ? TMessaggio::kCopiato : TMessaggio::kErroreCopia,
+                      NuovoNome);
+    } else {
+      ScriviMessaggio(
+          console,
+          fatto ? TMessaggio::kRinominato : TMessaggio::kErroreRinomina,
+          NuovoNome);
     }
   }
 

@@ -18,6 +18,7 @@ namespace {
 // Runs the main flow on |sistema| and returns all it wrote.
 std::string Esegui(TSistemaFinto* sistema,
                    const std::vector<std::string>& argomenti) {
+  sistema->blocchi.clear();
   TConsole console(sistema);
   std::vector<TTesto> testi;
   for (const std::string& a : argomenti) testi.push_back(TestoUtf8(a));
@@ -66,6 +67,146 @@ TEST(FlussoTest, FailedWriteEndsTheRun) {
   sistema.tipo_uscita = TTipoUscita::kDispositivo;
   sistema.scritture_riuscite = 0;
   EXPECT_THROW(Esegui(&sistema, {"-n", "-c"}), EInOutError);
+}
+
+// A folder that holds questo.txt, and what each run leaves in it.
+class FlussoFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sistema_.AggiungiFile("questo.txt", "dati"); }
+
+  // Runs the flow; returns its output without the closing empty line,
+  // which it checks.
+  std::string Esegui(const std::vector<std::string>& argomenti) {
+    std::string uscita = tolbex::Esegui(&sistema_, argomenti);
+    EXPECT_GE(uscita.size(), 4u);
+    EXPECT_EQ(uscita.substr(uscita.size() - 4), "\r\n\r\n");
+    return uscita.substr(0, uscita.size() - 2);
+  }
+
+  bool Esiste(const char* nome) {
+    return sistema_.voci.count(TestoUtf8(nome)) != 0;
+  }
+  std::string Contenuto(const char* nome) {
+    return sistema_.voci[TestoUtf8(nome)].contenuto;
+  }
+
+  TSistemaFinto sistema_;
+};
+
+TEST_F(FlussoFileTest, MissingSourceOrFolder) {
+  EXPECT_EQ(Esegui({"-n", "manca.txt"}),
+            "Errore: \"manca.txt\" non trovato o non accessibile.\r\n");
+  sistema_.AggiungiCartella("cartella");
+  EXPECT_EQ(Esegui({"-n", "cartella"}),
+            "Errore: \"cartella\" non trovato o non accessibile.\r\n");
+  EXPECT_TRUE(sistema_.operazioni.empty());
+}
+
+TEST_F(FlussoFileTest, OptionsThatChangeNothing) {
+  for (const char* opzione : {"-c", "-s", "-", "-x"}) {
+    EXPECT_EQ(Esegui({opzione, "questo.txt"}),
+              "Errore: Le opzioni indicate creano lo stesso "
+              "file\"questo.txt\".\r\n")
+        << opzione;
+  }
+  EXPECT_TRUE(sistema_.operazioni.empty());
+}
+
+TEST_F(FlussoFileTest, NumberedRename) {
+  EXPECT_EQ(Esegui({"-n", "questo.txt"}),
+            "Rinominato file origine in \"questo_001.txt\".\r\n");
+  EXPECT_FALSE(Esiste("questo.txt"));
+  EXPECT_EQ(Contenuto("questo_001.txt"), "dati");
+}
+
+TEST_F(FlussoFileTest, FileNamesAloneAreNumberedTheLastOne) {
+  sistema_.AggiungiFile("altro.txt");
+  EXPECT_EQ(Esegui({"questo.txt", "altro.txt"}),
+            "Rinominato file origine in \"altro_001.txt\".\r\n");
+  EXPECT_TRUE(Esiste("questo.txt"));
+}
+
+TEST_F(FlussoFileTest, NumberedCopyTakesTheNextFreeName) {
+  sistema_.AggiungiFile("questo_001.txt", "vecchio");
+  EXPECT_EQ(Esegui({"-n", "-c", "questo.txt"}),
+            "Copiato file origine in \"questo_002.txt\".\r\n");
+  EXPECT_EQ(Contenuto("questo.txt"), "dati");
+  EXPECT_EQ(Contenuto("questo_001.txt"), "vecchio");
+  EXPECT_EQ(Contenuto("questo_002.txt"), "dati");
+}
+
+TEST_F(FlussoFileTest, NamesKeepTheirFolders) {
+  sistema_.AggiungiFile("dati.2018/report");
+  EXPECT_EQ(Esegui({"-N", "dati.2018/report"}),
+            "Rinominato file origine in \"dati.2018/report_001\".\r\n");
+}
+
+// Another process makes questo_001.txt after the number search (probe 2)
+// and before the target check (probe 3).
+class FlussoTargetTest : public FlussoFileTest {
+ protected:
+  void SetUp() override {
+    FlussoFileTest::SetUp();
+    sistema_.alla_sonda = [this](int sonda) {
+      if (sonda == 3) sistema_.AggiungiFile("questo_001.txt", "altrui");
+    };
+  }
+};
+
+TEST_F(FlussoTargetTest, ExistingTargetIsKeptWithoutS) {
+  EXPECT_EQ(Esegui({"-n", "questo.txt"}),
+            "Errore: Il file da creare \"questo_001.txt\" esiste gi" +
+                std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
+  EXPECT_TRUE(sistema_.operazioni.empty());
+}
+
+TEST_F(FlussoTargetTest, SReplacesInOneStep) {
+  EXPECT_EQ(Esegui({"-n", "-s", "questo.txt"}),
+            "Rinominato file origine in \"questo_001.txt\".\r\n");
+  EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sostituisci"});
+  EXPECT_EQ(Contenuto("questo_001.txt"), "dati");
+  EXPECT_FALSE(Esiste("questo.txt"));
+}
+
+TEST_F(FlussoTargetTest, SCopyReplacesInOneStep) {
+  EXPECT_EQ(Esegui({"-n", "-s", "-c", "questo.txt"}),
+            "Copiato file origine in \"questo_001.txt\".\r\n");
+  EXPECT_EQ(sistema_.operazioni,
+            std::vector<std::string>{"sostituisci copia"});
+  EXPECT_EQ(Contenuto("questo_001.txt"), "dati");
+  EXPECT_EQ(Contenuto("questo.txt"), "dati");
+}
+
+TEST_F(FlussoTargetTest, ATargetThatCannotBeReplacedIsAFailure) {
+  // The target still exists afterwards, but it is not the new file.
+  sistema_.operazioni_falliscono = true;
+  EXPECT_EQ(Esegui({"-n", "-s", "questo.txt"}),
+            "Errore durante la rinomina in \"questo_001.txt\".\r\n");
+  EXPECT_EQ(Esegui({"-n", "-s", "-c", "questo.txt"}),
+            "Errore durante la copia in \"questo_002.txt\".\r\n");
+  EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
+  EXPECT_EQ(Contenuto("questo.txt"), "dati");
+}
+
+TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
+  sistema_.prima_di_operare = [this] {
+    sistema_.voci[NuovoNome] = {false, "altrui"};
+  };
+  EXPECT_EQ(Esegui({"-n", "questo.txt"}),
+            "Errore durante la rinomina in \"questo_001.txt\".\r\n");
+  EXPECT_EQ(Esegui({"-n", "-c", "questo.txt"}),
+            "Errore durante la copia in \"questo_002.txt\".\r\n");
+  EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
+  EXPECT_EQ(Contenuto("questo_002.txt"), "altrui");
+  EXPECT_EQ(Contenuto("questo.txt"), "dati");
+}
+
+TEST_F(FlussoFileTest, FolderWithTheTargetsName) {
+  sistema_.AggiungiCartella("questo_001.txt");
+  EXPECT_EQ(Esegui({"-n", "questo.txt"}),
+            "Errore durante la rinomina in \"questo_001.txt\".\r\n");
+  EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sposta"});
+  EXPECT_TRUE(Esiste("questo.txt"));
 }
 
 }  // namespace

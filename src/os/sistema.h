@@ -36,15 +36,51 @@ class TSistema {
   // Writes all of |dati| to standard output. Returns 0, or the system's
   // error code of the write that failed.
   virtual int ScriviUscita(std::string_view dati) = 0;
+
+  // True when |nome| leads to an entry that is not a folder, links
+  // followed. False for a folder, a missing entry, a link to nothing, a
+  // name with a missing folder in its path and the empty name. Where the
+  // system cannot tell, an entry that is there counts as existing, so that
+  // nothing is replaced by mistake. One probe is one attribute query.
+  virtual bool EsisteFile(const TTesto& nome) = 0;
+
+  // Moves |origine| to |destinazione|, which is never replaced, not even
+  // by a file that appears meanwhile. Across file systems the data are
+  // copied as by Copia and the source removed once the copy is complete.
+  // Returns true when the file was moved; on failure nothing has changed.
+  virtual bool Sposta(const TTesto& origine, const TTesto& destinazione) = 0;
+
+  // Copies |origine| to |destinazione|, which is never replaced. The copy
+  // appears complete or not at all, with the source's permission bits and
+  // modification time. Returns true when the copy is in place; on failure
+  // nothing is left behind.
+  virtual bool Copia(const TTesto& origine, const TTesto& destinazione) = 0;
+
+  // Replaces the existing |destinazione| in one step with |origine|, moved
+  // or (with |copia|) copied: afterwards the target is either the new file
+  // or, on failure, as it was. Returns true when it was replaced. A move
+  // across file systems places a complete copy and then removes the source;
+  // should that removal fail, both stay and the result is false.
+  virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
+                           bool copia) = 0;
 };
+
+// The characters at which the extension rule stops besides the full stop:
+// those that end a folder name (and, on Windows, a drive letter).
+#ifdef _WIN32
+inline constexpr std::wstring_view kSeparatoriCartella = L"\\/:";
+#else
+inline constexpr std::string_view kSeparatoriCartella = "/";
+#endif
 
 // The system of the running process.
 TSistema& SistemaReale();
 
 // Start-up work, once, before anything else. POSIX: a closed descriptor 0, 1
 // or 2 is opened on /dev/null so that no file the tool opens can take its
-// number (a closed standard output still counts as not open), and SIGPIPE is
-// ignored so that a reader that went away is an ordinary write failure.
+// number (a closed standard output still counts as not open); SIGPIPE and
+// SIGXFSZ are ignored, so that a reader that went away or a file-size limit
+// is an ordinary write failure.
 // Windows: reads the ANSI code page.
 void PreparaProcesso();
 

@@ -25,4 +25,54 @@ std::string TSistemaFinto::Uscita() const {
   return tutto;
 }
 
+void TSistemaFinto::AggiungiFile(std::string_view nome, std::string contenuto) {
+  voci[TestoUtf8(nome)] = TVoce{false, std::move(contenuto)};
+}
+
+void TSistemaFinto::AggiungiCartella(std::string_view nome) {
+  voci[TestoUtf8(nome)] = TVoce{true, ""};
+}
+
+bool TSistemaFinto::EsisteFile(const TTesto& nome) {
+  if (alla_sonda) alla_sonda(sonde + 1);
+  ++sonde;
+  auto voce = voci.find(nome);
+  return voce != voci.end() && !voce->second.cartella;
+}
+
+bool TSistemaFinto::Sposta(const TTesto& origine,
+                           const TTesto& destinazione) {
+  return Opera("sposta", origine, destinazione, false, false);
+}
+
+bool TSistemaFinto::Copia(const TTesto& origine, const TTesto& destinazione) {
+  return Opera("copia", origine, destinazione, false, true);
+}
+
+bool TSistemaFinto::Sostituisci(const TTesto& origine,
+                                const TTesto& destinazione, bool copia) {
+  return Opera(copia ? "sostituisci copia" : "sostituisci", origine,
+               destinazione, true, copia);
+}
+
+bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
+                          const TTesto& destinazione, bool sostituisci,
+                          bool copia) {
+  operazioni.emplace_back(nome);
+  if (prima_di_operare) prima_di_operare();
+  auto sorgente = voci.find(origine);
+  auto bersaglio = voci.find(destinazione);
+  if (operazioni_falliscono || sorgente == voci.end() ||
+      sorgente->second.cartella) {
+    return false;
+  }
+  if (bersaglio != voci.end() &&
+      (!sostituisci || bersaglio->second.cartella)) {
+    return false;
+  }
+  voci[destinazione] = sorgente->second;
+  if (!copia) voci.erase(origine);
+  return true;
+}
+
 }  // namespace tolbex

@@ -3,29 +3,62 @@
 #ifndef TOLBEX_OS_SISTEMA_FINTO_H_
 #define TOLBEX_OS_SISTEMA_FINTO_H_
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "os/sistema.h"
+#include "os/testo.h"
 
 namespace tolbex {
 
-// A system for tests: standard output is a list of the blocks written to it,
-// and a switch makes writes fail from a given one on.
+// A system for tests. Standard output is a list of the blocks written to it,
+// with a switch that makes writes fail from a given one on. The file system
+// is a map of names to entries, with a count of the existence probes, a log
+// of the operations, a switch that makes them fail and hooks that run just
+// before each probe and each operation (another process at work).
 class TSistemaFinto final : public TSistema {
  public:
+  struct TVoce {
+    bool cartella = false;
+    std::string contenuto;
+  };
+
   TTipoUscita ApriUscita() override;
   int ScriviUscita(std::string_view dati) override;
+  bool EsisteFile(const TTesto& nome) override;
+  bool Sposta(const TTesto& origine, const TTesto& destinazione) override;
+  bool Copia(const TTesto& origine, const TTesto& destinazione) override;
+  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
+                   bool copia) override;
 
   // All that reached standard output.
   std::string Uscita() const;
 
+  // Adds a file (or a folder) named |nome|, given in UTF-8.
+  void AggiungiFile(std::string_view nome, std::string contenuto = "");
+  void AggiungiCartella(std::string_view nome);
+
+  // Standard output.
   TTipoUscita tipo_uscita = TTipoUscita::kAltro;
   int aperture = 0;                  // calls of ApriUscita
   std::vector<std::string> blocchi;  // each accepted ScriviUscita call
   int scritture_riuscite = -1;       // writes that succeed; -1: all of them
   int codice_errore = 28;            // the code of a write that fails
+
+  // The file system.
+  std::map<TTesto, TVoce> voci;
+  int sonde = 0;                       // calls of EsisteFile
+  std::function<void(int sonda)> alla_sonda;  // runs before each probe
+  std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"
+  bool operazioni_falliscono = false;
+  std::function<void()> prima_di_operare;
+
+ private:
+  bool Opera(const char* nome, const TTesto& origine,
+             const TTesto& destinazione, bool sostituisci, bool copia);
 };
 
 }  // namespace tolbex

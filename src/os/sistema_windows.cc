@@ -31,6 +31,20 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
   return 0;
 }
 
+// A new empty file with a unique name in the folder of |nome|, or the empty
+// text.
+TTesto TemporaneoAccanto(const TTesto& nome) {
+  std::size_t separatore = nome.find_last_of(L"\\/:");
+  TTesto cartella = separatore == TTesto::npos
+                        ? TTesto(L".")
+                        : nome.substr(0, separatore + 1);
+  wchar_t percorso[MAX_PATH];
+  if (GetTempFileNameW(cartella.c_str(), L"tbx", 0, percorso) == 0) {
+    return TTesto();
+  }
+  return percorso;
+}
+
 class SistemaWindows final : public TSistema {
  public:
   TTipoUscita ApriUscita() override {
@@ -51,6 +65,65 @@ class SistemaWindows final : public TSistema {
 
   int ScriviUscita(std::string_view dati) override {
     return ScriviTutto(uscita_, dati);
+  }
+
+  bool EsisteFile(const TTesto& nome) override {
+    DWORD attributi = GetFileAttributesW(nome.c_str());
+    if (attributi == INVALID_FILE_ATTRIBUTES) {
+      DWORD errore = GetLastError();
+      if (errore == ERROR_FILE_NOT_FOUND || errore == ERROR_PATH_NOT_FOUND ||
+          errore == ERROR_INVALID_NAME) {
+        return false;
+      }
+      // Access denied, a file held open, ...: the folder's listing decides.
+      WIN32_FIND_DATAW dati;
+      HANDLE ricerca = FindFirstFileW(nome.c_str(), &dati);
+      if (ricerca == INVALID_HANDLE_VALUE) return false;
+      FindClose(ricerca);
+      return (dati.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+    if ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      if ((attributi & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+      // A link counts only when what it leads to can be opened.
+      HANDLE file = CreateFileW(nome.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+      }
+      return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  bool Sposta(const TTesto& origine, const TTesto& destinazione) override {
+    return MoveFileW(origine.c_str(), destinazione.c_str());
+  }
+
+  bool Copia(const TTesto& origine, const TTesto& destinazione) override {
+    return CopyFileW(origine.c_str(), destinazione.c_str(), TRUE);
+  }
+
+  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
+                   bool copia) override {
+    if (!copia) {
+      if (MoveFileExW(origine.c_str(), destinazione.c_str(),
+                      MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+      }
+      if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+    }
+    // A complete copy beside the target, moved over it in one step.
+    TTesto nuovo = TemporaneoAccanto(destinazione);
+    if (nuovo.empty()) return false;
+    if (!CopyFileW(origine.c_str(), nuovo.c_str(), FALSE) ||
+        !MoveFileExW(nuovo.c_str(), destinazione.c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+      DeleteFileW(nuovo.c_str());
+      return false;
+    }
+    // A move across volumes: the target is new, the source must go.
+    return copia || DeleteFileW(origine.c_str());
   }
 
  private:

@@ -1,0 +1,84 @@
+// Copyright 2026 The tolbex developers.
+
+#include "naming/suffissi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "os/eccezioni.h"
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+namespace {
+
+constexpr TCarattere kPunto = '.';
+constexpr std::int32_t kPasso = 10;
+
+// Position of the last delimiter of |nome|, or npos.
+std::size_t UltimoDelimitatore(const TTesto& nome) {
+  for (std::size_t i = nome.size(); i-- > 0;) {
+    if (nome[i] == kPunto ||
+        (nome[i] != 0 &&
+         kSeparatoriCartella.find(nome[i]) != kSeparatoriCartella.npos)) {
+      return i;
+    }
+  }
+  return TTesto::npos;
+}
+
+TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
+  return InserisciSuffisso(nome,
+                           TestoEsadecimale(static_cast<std::uint32_t>(n), cifre));
+}
+
+}  // namespace
+
+TTesto EstraiEstensione(const TTesto& nome) {
+  std::size_t i = UltimoDelimitatore(nome);
+  if (i == TTesto::npos || nome[i] != kPunto) return TTesto();
+  return nome.substr(i);
+}
+
+TTesto CambiaEstensione(const TTesto& nome, const TTesto& estensione) {
+  std::size_t i = UltimoDelimitatore(nome);
+  if (i == TTesto::npos || nome[i] != kPunto) return nome + estensione;
+  return nome.substr(0, i) + estensione;
+}
+
+TTesto InserisciSuffisso(const TTesto& nome, const TTesto& parte) {
+  return CambiaEstensione(nome,
+                          TCarattere('_') + parte + EstraiEstensione(nome));
+}
+
+TTesto TestoEsadecimale(std::uint32_t valore, int cifre) {
+  TTesto testo;
+  do {
+    testo.insert(testo.begin(),
+                 static_cast<TCarattere>("0123456789ABCDEF"[valore % 16]));
+    valore /= 16;
+  } while (valore != 0);
+  if (static_cast<int>(testo.size()) < cifre) {
+    testo.insert(0, static_cast<std::size_t>(cifre) - testo.size(), '0');
+  }
+  return testo;
+}
+
+TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
+  std::int32_t n = 1;
+  // Stepping by ten while the candidates exist.
+  while (sistema->EsisteFile(Candidato(nome, n, cifre))) {
+    if (n > std::numeric_limits<std::int32_t>::max() - kPasso) {
+      throw EIntOverflow(IndirizzoDi(&AggiungiProgressivo));
+    }
+    n += kPasso;
+  }
+  // Down from the missing one to the last that exists.
+  for (--n; n > 0 && !sistema->EsisteFile(Candidato(nome, n, cifre)); --n) {
+  }
+  return Candidato(nome, n + 1, cifre);
+}
+
+}  // namespace tolbex

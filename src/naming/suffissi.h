@@ -1,0 +1,36 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_NAMING_SUFFISSI_H_
+#define TOLBEX_NAMING_SUFFISSI_H_
+
+#include <cstdint>
+
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+// The extension of |nome|: from its last delimiter to its end when that
+// delimiter is a full stop, else the empty text. The delimiters are the
+// full stop and kSeparatoriCartella; a NUL is never one.
+TTesto EstraiEstensione(const TTesto& nome);
+
+// |nome| without its extension, followed by |estensione| as given.
+TTesto CambiaEstensione(const TTesto& nome, const TTesto& estensione);
+
+// The stem of |nome|, "_", |parte| and the extension of |nome|.
+TTesto InserisciSuffisso(const TTesto& nome, const TTesto& parte);
+
+// |valore|, read as unsigned, in upper-case hexadecimal, with zeros in front
+// up to |cifre| digits; nothing is cut.
+TTesto TestoEsadecimale(std::uint32_t valore, int cifre);
+
+// The first free numbered name for |nome|: |nome| with "_" and a number of
+// at least |cifre| hexadecimal digits inserted, found by probing 1, 11, 21,
+// ... up to the first missing one and then counting down to the last
+// existing one. Raises EIntOverflow should the counter pass 2^31 - 1.
+TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_NAMING_SUFFISSI_H_
