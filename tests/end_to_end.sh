@@ -69,6 +69,89 @@ tolbex "" questo.txt; expect "usage, an empty argument does not count" 0 "$usage
 tolbex -n -c; expect "options without a file name" 0 \
   "Errore: Nome file non indicato.$nl$nl"
 
+# --- renaming and copying
+# same FILE1 FILE2: true when both hold the same bytes.
+same() { cmp -s "$1" "$2"; }
+# only NAME...: true when the folder holds exactly these names.
+only() { [ "$(ls -A | grep -vx -e out -e err -e pipe | sort | xargs)" = "$*" ]; }
+
+mkdir files && cd files
+printf 'uno\n' >questo.txt
+cp questo.txt originale
+tolbex -n questo.txt
+expect "-n renames" 0 "Rinominato file origine in \"questo_001.txt\".$nl$nl"
+same questo_001.txt originale && only originale questo_001.txt && ok ||
+  fail "-n: files on disk"
+
+mv questo_001.txt questo.txt && printf 'vecchio\n' >questo_001.txt
+tolbex -c -N questo.txt
+expect "-c -n copies to the next free name" 0 \
+  "Copiato file origine in \"questo_002.txt\".$nl$nl"
+same questo_002.txt questo.txt && same questo.txt originale &&
+  [ "$(cat questo_001.txt)" = vecchio ] && ok || fail "-c -n: files on disk"
+rm questo_001.txt questo_002.txt
+
+for option in -c -s -; do
+  tolbex $option questo.txt
+  expect "$option alone changes nothing" 0 \
+    "Errore: Le opzioni indicate creano lo stesso file\"questo.txt\".$nl$nl"
+done
+
+tolbex altro.txt questo.txt
+expect "file names alone: the last is numbered" 0 \
+  "Rinominato file origine in \"questo_001.txt\".$nl$nl"
+mv questo_001.txt questo.txt
+
+mkdir cartella
+tolbex -n cartella
+expect "a folder as the source" 0 \
+  "Errore: \"cartella\" non trovato o non accessibile.$nl$nl"
+tolbex -n manca.txt
+expect "a missing source" 0 \
+  "Errore: \"manca.txt\" non trovato o non accessibile.$nl$nl"
+
+mkdir questo_001.txt
+tolbex -n questo.txt
+expect "a folder bearing the target's name" 0 \
+  "Errore durante la rinomina in \"questo_001.txt\".$nl$nl"
+same questo.txt originale && [ -d questo_001.txt ] && ok ||
+  fail "folder as target: files on disk"
+rmdir questo_001.txt cartella
+
+mkdir sotto && cp originale sotto/report
+tolbex -n sotto/report
+expect "a name with a folder" 0 \
+  "Rinominato file origine in \"sotto/report_001\".$nl$nl"
+rm -r sotto
+
+if [ "$windows" != 1 ]; then
+  # A link to nothing counts as missing, so the number search takes its
+  # name; the move must not replace the link.
+  ln -s nowhere questo_001.txt
+  tolbex -n questo.txt
+  expect "a dangling link with the target's name" 0 \
+    "Errore durante la rinomina in \"questo_001.txt\".$nl$nl"
+  [ -L questo_001.txt ] && same questo.txt originale && ok ||
+    fail "dangling link: files on disk"
+  rm questo_001.txt
+
+  # A copy that fails part way (a file-size limit below the file's size)
+  # leaves no target and no temporary file.
+  head -c 1000000 /dev/zero >grande
+  (ulimit -f 100; "$tool" -c -n grande >../out 2>../err); rc=$?
+  (cd .. && expect "a copy that fails part way" 0 \
+    "Errore durante la copia in \"grande_001\".$nl$nl")
+  only grande originale questo.txt && ok || fail "failed copy left files"
+  rm grande
+
+  # With standard output closed, the copy must not land in descriptor 1.
+  "$tool" -c -n questo.txt >&- 2>../err; rc=$?
+  [ "$rc" = 1 ] && same questo_001.txt originale && ok ||
+    fail "closed standard output: the copy got console bytes"
+  rm questo_001.txt
+fi
+cd ..
+
 if [ "$windows" != 1 ]; then
   # --- standard output that cannot be written
   "$tool" >&- 2>err; rc=$?; : >out

@@ -4,12 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "os/testo.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tolbex {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(SistemaTest, ProgramNameWithoutFolders) {
 #ifdef _WIN32
@@ -59,6 +79,233 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
   }
   // Texts without names pass unchanged.
   EXPECT_EQ(InPaginaCodice("a\r\n\xff", TPaginaCodice::kAnsi), "a\r\n\xff");
+}
+
+#endif
+
+// The real file system, in a new folder of its own.
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { cartella_ = NuovaCartella(fs::temp_directory_path()); }
+  void TearDown() override {
+    std::error_code ignorato;
+    fs::remove_all(cartella_, ignorato);
+  }
+
+  static fs::path NuovaCartella(const fs::path& dove) {
+    std::random_device caso;
+    fs::path cartella = dove / ("tolbex_test_" + std::to_string(caso()));
+    fs::create_directory(cartella);
+    return cartella;
+  }
+
+  TTesto Nome(const char* nome) const { return (cartella_ / nome).native(); }
+
+  static void Scrivi(const fs::path& percorso, const std::string& dati) {
+    std::ofstream(percorso, std::ios::binary) << dati;
+  }
+  void Scrivi(const char* nome, const std::string& dati) const {
+    Scrivi(cartella_ / nome, dati);
+  }
+  static std::string Leggi(const fs::path& percorso) {
+    std::ifstream file(percorso, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  std::string Leggi(const char* nome) const { return Leggi(cartella_ / nome); }
+
+  // The names in the folder, so that a test can see nothing was left behind.
+  static std::vector<std::string> Voci(const fs::path& cartella) {
+    std::vector<std::string> voci;
+    for (const auto& voce : fs::directory_iterator(cartella)) {
+      voci.push_back(voce.path().filename().string());
+    }
+    std::sort(voci.begin(), voci.end());
+    return voci;
+  }
+  std::vector<std::string> Voci() const { return Voci(cartella_); }
+
+  TSistema& sistema_ = SistemaReale();
+  fs::path cartella_;
+};
+
+TEST_F(FileSystemTest, ExistenceOfFilesAndFolders) {
+  Scrivi("file", "x");
+  fs::create_directory(cartella_ / "cartella");
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("file")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("cartella")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("manca")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("manca/file")));
+  EXPECT_FALSE(sistema_.EsisteFile(TTesto()));
+}
+
+TEST_F(FileSystemTest, MoveNeverReplaces) {
+  Scrivi("a", "nuovo");
+  Scrivi("b", "vecchio");
+  fs::create_directory(cartella_ / "c");
+  EXPECT_FALSE(sistema_.Sposta(Nome("a"), Nome("b")));
+  EXPECT_FALSE(sistema_.Sposta(Nome("a"), Nome("c")));
+  EXPECT_EQ(Leggi("a"), "nuovo");
+  EXPECT_EQ(Leggi("b"), "vecchio");
+  EXPECT_TRUE(sistema_.Sposta(Nome("a"), Nome("d")));
+  EXPECT_EQ(Leggi("d"), "nuovo");
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"b", "c", "d"}));
+}
+
+TEST_F(FileSystemTest, CopyNeverReplacesAndKeepsTheTime) {
+  Scrivi("a", std::string(300000, 'x'));
+  Scrivi("b", "vecchio");
+  auto ieri = fs::last_write_time(cartella_ / "a") - std::chrono::hours(24);
+  fs::last_write_time(cartella_ / "a", ieri);
+  EXPECT_FALSE(sistema_.Copia(Nome("a"), Nome("b")));
+  EXPECT_EQ(Leggi("b"), "vecchio");
+  EXPECT_TRUE(sistema_.Copia(Nome("a"), Nome("c")));
+  EXPECT_EQ(Leggi("c"), std::string(300000, 'x'));
+  EXPECT_EQ(Leggi("a"), std::string(300000, 'x'));
+  EXPECT_EQ(fs::last_write_time(cartella_ / "c"), ieri);
+  EXPECT_FALSE(sistema_.Copia(Nome("manca"), Nome("d")));
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(FileSystemTest, ReplaceInOneStep) {
+  Scrivi("a", "nuovo");
+  Scrivi("b", "vecchio");
+  Scrivi("c", "vecchio");
+  EXPECT_TRUE(sistema_.Sostituisci(Nome("a"), Nome("b"), true));
+  EXPECT_EQ(Leggi("b"), "nuovo");
+  EXPECT_EQ(Leggi("a"), "nuovo");
+  EXPECT_TRUE(sistema_.Sostituisci(Nome("a"), Nome("c"), false));
+  EXPECT_EQ(Leggi("c"), "nuovo");
+  // A source that is gone leaves the target as it was.
+  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("c"), false));
+  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("c"), true));
+  EXPECT_EQ(Leggi("c"), "nuovo");
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"b", "c"}));
+}
+
+#ifdef _WIN32
+
+TEST_F(FileSystemTest, ExistenceOfHeldAndWildcardNames) {
+  Scrivi("tenuto.txt", "x");
+  HANDLE tenuto = CreateFileW(Nome("tenuto.txt").c_str(), GENERIC_READ, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(tenuto, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("tenuto.txt")));
+  CloseHandle(tenuto);
+  // A wildcard is no name: it must not find tenuto.txt.
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("tenuto.*")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("*")));
+}
+
+#else
+
+TEST_F(FileSystemTest, ExistenceFollowsLinks) {
+  Scrivi("file", "x");
+  fs::create_directory(cartella_ / "cartella");
+  fs::create_symlink("file", cartella_ / "al_file");
+  fs::create_symlink("cartella", cartella_ / "alla_cartella");
+  fs::create_symlink("manca", cartella_ / "a_niente");
+  fs::create_symlink("anello", cartella_ / "anello");
+  ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("al_file")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("alla_cartella")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("a_niente")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("anello")));
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("fifo")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("file/sotto")));
+  EXPECT_FALSE(sistema_.EsisteFile(Nome(std::string(5000, 'x').c_str())));
+  // Backslash and colon are ordinary characters here.
+  Scrivi("a\\b:c", "x");
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("a\\b:c")));
+}
+
+TEST_F(FileSystemTest, CopyCarriesThePermissionBitsOnly) {
+  Scrivi("a", "x");
+  ASSERT_EQ(chmod(Nome("a").c_str(), 04640), 0);
+  ASSERT_TRUE(sistema_.Copia(Nome("a"), Nome("b")));
+  struct stat st;
+  ASSERT_EQ(stat(Nome("b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // no set-user bit on the copy
+}
+
+TEST_F(FileSystemTest, CopyOfSomethingThatIsNoRegularFileFails) {
+  ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(sistema_.Copia(Nome("fifo"), Nome("b")));  // does not wait
+  EXPECT_FALSE(sistema_.Copia("/dev/zero", Nome("b")));
+  EXPECT_EQ(Voci(), std::vector<std::string>{"fifo"});
+}
+
+TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
+  Scrivi("a", std::string(1 << 20, 'x'));
+  Scrivi("b", "vecchio");
+  // A file-size limit below the source's size: writes fail with EFBIG.
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit prima;
+  getrlimit(RLIMIT_FSIZE, &prima);
+  struct rlimit limite = prima;
+  limite.rlim_cur = 64 * 1024;
+  setrlimit(RLIMIT_FSIZE, &limite);
+  bool copia = sistema_.Copia(Nome("a"), Nome("c"));
+  bool sostituzione = sistema_.Sostituisci(Nome("a"), Nome("b"), true);
+  setrlimit(RLIMIT_FSIZE, &prima);
+  EXPECT_FALSE(copia);
+  EXPECT_FALSE(sostituzione);
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Leggi("b"), "vecchio");
+  EXPECT_EQ(Leggi("a").size(), 1u << 20);
+}
+
+// An immutable target (root only, where the file system has the flag)
+// cannot be replaced: it stays as it was, and the source too.
+TEST_F(FileSystemTest, ATargetThatCannotBeReplacedStays) {
+  Scrivi("a", "nuovo");
+  Scrivi("b", "vecchio");
+  int fd = open(Nome("b").c_str(), O_RDONLY);
+  int attributi = 0;
+  bool fisso = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributi) == 0;
+  if (fisso) {
+    attributi |= FS_IMMUTABLE_FL;
+    fisso = ioctl(fd, FS_IOC_SETFLAGS, &attributi) == 0;
+  }
+  if (!fisso) {
+    if (fd >= 0) close(fd);
+    GTEST_SKIP() << "cannot make a file immutable here";
+  }
+  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("b"), false));
+  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("b"), true));
+  attributi &= ~FS_IMMUTABLE_FL;
+  ioctl(fd, FS_IOC_SETFLAGS, &attributi);
+  close(fd);
+  EXPECT_EQ(Leggi("a"), "nuovo");
+  EXPECT_EQ(Leggi("b"), "vecchio");
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b"}));
+}
+
+// Moves between the temporary folder and /dev/shm, where they are on two
+// file systems.
+TEST_F(FileSystemTest, AcrossFileSystems) {
+  struct stat qui, altrove;
+  if (stat("/dev/shm", &altrove) != 0 ||
+      stat(cartella_.c_str(), &qui) != 0 || qui.st_dev == altrove.st_dev) {
+    GTEST_SKIP() << "no second file system";
+  }
+  fs::path lontana = NuovaCartella("/dev/shm");
+  Scrivi("a", "nuovo");
+  Scrivi(lontana / "b", "vecchio");
+  auto ora = fs::last_write_time(cartella_ / "a");
+  const std::string b = (lontana / "b").native();
+  const std::string c = (lontana / "c").native();
+  EXPECT_FALSE(sistema_.Sposta(Nome("a"), b));
+  EXPECT_TRUE(sistema_.Sposta(Nome("a"), c));
+  EXPECT_EQ(Leggi(c), "nuovo");
+  EXPECT_EQ(fs::last_write_time(c), ora);
+  EXPECT_TRUE(Voci().empty());
+  EXPECT_TRUE(sistema_.Sposta(c, Nome("d")));
+  EXPECT_EQ(Leggi("d"), "nuovo");
+  EXPECT_TRUE(sistema_.Sostituisci(Nome("d"), b, false));
+  EXPECT_EQ(Leggi(b), "nuovo");
+  EXPECT_TRUE(Voci().empty());
+  EXPECT_EQ(Voci(lontana), std::vector<std::string>{"b"});
+  fs::remove_all(lontana);
 }
 
 #endif
