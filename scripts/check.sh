@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ libgtest-dev googletest
+  cmake ninja-build g++ libgtest-dev googletest locales
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()
@@ -23,6 +23,17 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     "${missing[@]}"
 fi
+
+# The locales the tests read real settings from.
+for locale in it_IT de_DE ja_JP ru_RU en_US; do
+  if ! locale -a 2>/dev/null | grep -qx "$locale.utf8"; then
+    if [ "$(id -u)" != 0 ]; then
+      echo "missing locale $locale.UTF-8, run as root to generate it" >&2
+      exit 1
+    fi
+    localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+  fi
+done
 
 # Wine makes its prefix on first use and says so on standard error; make it
 # now, before any test reads that stream.

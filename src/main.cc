@@ -1,13 +1,20 @@
 // Copyright 2026 The tolbex developers.
 
+#include <memory>
+
 #include "frontend/console.h"
 #include "frontend/flusso.h"
 #include "frontend/opzioni.h"
+#include "naming/impostazioni_locali.h"
 #include "os/eccezioni.h"
+#include "os/locale.h"
 #include "os/sistema.h"
 
 int main(int argc, char** argv) {
   tolbex::PreparaProcesso();
+  std::unique_ptr<tolbex::TFonteLocale> locale =
+      tolbex::ApriLocaleDelProcesso();
+  tolbex::InitLocaleSettings(locale.get());
   tolbex::TSistema& sistema = tolbex::SistemaReale();
   tolbex::TConsole console(&sistema);
   try {

@@ -75,4 +75,11 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
   return true;
 }
 
+bool TFonteLocaleFinta::LeggiVoce(std::uint32_t voce, std::u16string* testo) {
+  auto trovata = voci.find(voce);
+  if (trovata == voci.end()) return false;
+  *testo = trovata->second;
+  return true;
+}
+
 }  // namespace tolbex

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/locale.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -59,6 +60,16 @@ class TSistemaFinto final : public TSistema {
  private:
   bool Opera(const char* nome, const TTesto& origine,
              const TTesto& destinazione, bool sostituisci, bool copia);
+};
+
+// A locale for tests: the items it holds can be read, the others cannot.
+class TFonteLocaleFinta final : public TFonteLocale {
+ public:
+  std::uint32_t Identificatore() override { return identificatore; }
+  bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override;
+
+  std::uint32_t identificatore = 0;
+  std::map<std::uint32_t, std::u16string> voci;
 };
 
 }  // namespace tolbex

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "os/testo.h"
+#include "os/utf.h"
 
 // Linker-defined start of the program image (GNU ld, static and PIE alike).
 extern "C" char __executable_start;
@@ -257,51 +258,12 @@ class SistemaPosix final : public TSistema {
 
 bool EControllo(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// Length of the well-formed UTF-8 sequence at the start of |s|, or, when it
-// is ill-formed, of its maximal ill-formed subpart given as a negative number
-// (the count of bytes that one replacement character stands for). Sets
-// |*punto| to the code point of a well-formed sequence.
-int Sequenza(std::string_view s, char32_t* punto) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char c = b(0);
-  if (c < 0x80) {
-    *punto = c;
-    return 1;
-  }
-  int lunghezza;
-  unsigned char basso = 0x80, alto = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    lunghezza = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    lunghezza = 3;
-    if (c == 0xE0) basso = 0xA0;
-    if (c == 0xED) alto = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    lunghezza = 4;
-    if (c == 0xF0) basso = 0x90;
-    if (c == 0xF4) alto = 0x8F;
-  } else {
-    return -1;
-  }
-  char32_t valore = c & (0x7F >> lunghezza);
-  for (int i = 1; i < lunghezza; ++i) {
-    if (static_cast<std::size_t>(i) >= s.size()) return -i;
-    unsigned char seguito = b(static_cast<std::size_t>(i));
-    if (seguito < basso || seguito > alto) return -i;
-    basso = 0x80;
-    alto = 0xBF;
-    valore = (valore << 6) | (seguito & 0x3F);
-  }
-  *punto = valore;
-  return lunghezza;
-}
-
 std::string Utf8Pulito(std::string_view s) {
   std::string risultato;
   risultato.reserve(s.size());
   while (!s.empty()) {
     char32_t punto = 0;
-    int n = Sequenza(s, &punto);
+    int n = LeggiUtf8(s, &punto);
     if (n < 0 || EControllo(punto)) {
       risultato.push_back('?');
     } else {

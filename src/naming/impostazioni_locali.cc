@@ -1,0 +1,191 @@
+// Copyright 2026 The tolbex developers.
+
+#include "naming/impostazioni_locali.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/locale.h"
+
+namespace tolbex {
+
+TFormatSettings ProcessFormatSettings;
+TLocaleLanguage LocaleLanguage;
+
+namespace {
+
+constexpr std::size_t kLunghezzaMassima = 255;
+
+constexpr const char16_t* kMesiBrevi[12] = {
+    u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+constexpr const char16_t* kMesi[12] = {
+    u"January", u"February", u"March",     u"April",   u"May",      u"June",
+    u"July",    u"August",   u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kGiorniBrevi[7] = {u"Sun", u"Mon", u"Tue", u"Wed",
+                                             u"Thu", u"Fri", u"Sat"};
+constexpr const char16_t* kGiorni[7] = {u"Sunday",   u"Monday", u"Tuesday",
+                                        u"Wednesday", u"Thursday", u"Friday",
+                                        u"Saturday"};
+
+constexpr int kCinese = 0x04;
+constexpr int kGiapponese = 0x11;
+constexpr int kCoreano = 0x12;
+
+// Item |voce| as a whole number; |predefinito| when it is no number.
+int ReadLocaleNumber(TFonteLocale* locale, std::uint32_t voce,
+                     int predefinito) {
+  std::u16string testo =
+      ReadLocaleText(locale, voce, predefinito == 1 ? u"1" : u"0");
+  std::size_t i = !testo.empty() && testo[0] == u'-' ? 1 : 0;
+  if (i == testo.size()) return predefinito;
+  long valore = 0;
+  for (; i < testo.size(); ++i) {
+    if (testo[i] < u'0' || testo[i] > u'9' || valore > 100000000) {
+      return predefinito;
+    }
+    valore = valore * 10 + (testo[i] - u'0');
+  }
+  return static_cast<int>(testo[0] == u'-' ? -valore : valore);
+}
+
+std::u16string ReadName(TFonteLocale* locale, std::uint32_t voce,
+                        const char16_t* inglese) {
+  std::u16string nome = ReadLocaleText(locale, voce, u"");
+  return nome.empty() ? std::u16string(inglese) : nome;
+}
+
+char16_t Minuscola(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+// True when |immagine| holds |cosa| at |i|, letters compared in either case.
+bool Inizia(std::u16string_view immagine, std::size_t i,
+            std::u16string_view cosa) {
+  if (immagine.size() - i < cosa.size()) return false;
+  for (std::size_t k = 0; k < cosa.size(); ++k) {
+    if (Minuscola(immagine[i + k]) != cosa[k]) return false;
+  }
+  return true;
+}
+
+// Years by era: gg becomes ggg, each run of y the same number of e.
+std::u16string AnniPerEra(std::u16string_view immagine) {
+  std::u16string risultato;
+  std::size_t i = 0;
+  while (i < immagine.size()) {
+    char16_t c = immagine[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < immagine.size() &&
+        immagine[i + 1] >= 0xDC00 && immagine[i + 1] <= 0xDFFF) {
+      risultato.append(immagine.substr(i, 2));
+      i += 2;
+    } else if (Inizia(immagine, i, u"gg")) {
+      risultato += u"ggg";
+      i += 2;
+    } else if (Inizia(immagine, i, u"yyyy")) {
+      risultato += u"eeee";
+      i += 4;
+    } else if (Inizia(immagine, i, u"yy")) {
+      risultato += u"ee";
+      i += 2;
+    } else if (Inizia(immagine, i, u"y")) {
+      risultato += u"e";
+      i += 1;
+    } else {
+      risultato += c;
+      i += 1;
+    }
+  }
+  return risultato;
+}
+
+}  // namespace
+
+std::u16string ReadLocaleText(TFonteLocale* locale, std::uint32_t voce,
+                              std::u16string_view predefinito) {
+  std::u16string testo;
+  if (!locale->LeggiVoce(voce, &testo) || testo.size() > kLunghezzaMassima) {
+    return std::u16string(predefinito);
+  }
+  return testo;
+}
+
+char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t voce,
+                        char16_t predefinito) {
+  std::u16string testo;
+  if (!locale->LeggiVoce(voce, &testo) || testo.size() > 1) return predefinito;
+  return testo.empty() ? char16_t{0} : testo[0];
+}
+
+std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t voce,
+                                  std::u16string_view predefinito,
+                                  char16_t separatore) {
+  std::u16string immagine = ReadLocaleText(locale, voce, predefinito);
+  int calendario = ReadLocaleNumber(locale, kVoceTipoCalendario, 1);
+  if (calendario >= 3 && calendario <= 5) {  // Japan, Taiwan, Korea
+    immagine = AnniPerEra(immagine);
+  } else if (LocaleLanguage.PrimaryLanguage == kCinese ||
+             LocaleLanguage.PrimaryLanguage == kGiapponese ||
+             LocaleLanguage.PrimaryLanguage == kCoreano) {
+    std::erase_if(immagine, [](char16_t c) { return c == u'g' || c == u'G'; });
+  }
+  if (separatore != 0) {
+    for (char16_t& c : immagine) {
+      if (c == separatore) c = u'/';
+    }
+  }
+  return immagine;
+}
+
+void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings) {
+  for (std::uint32_t d = 0; d < 7; ++d) {
+    // The record counts from Sunday, the locale items from Monday.
+    std::uint32_t giorno = (d + 6) % 7;
+    settings->ShortDayNames[d] =
+        ReadName(locale, kVoceNomeGiornoBreve1 + giorno, kGiorniBrevi[d]);
+    settings->LongDayNames[d] =
+        ReadName(locale, kVoceNomeGiorno1 + giorno, kGiorni[d]);
+  }
+  for (std::uint32_t m = 0; m < 12; ++m) {
+    settings->ShortMonthNames[m] =
+        ReadName(locale, kVoceNomeMeseBreve1 + m, kMesiBrevi[m]);
+    settings->LongMonthNames[m] = ReadName(locale, kVoceNomeMese1 + m, kMesi[m]);
+  }
+  settings->DateSeparator = ReadLocaleChar(locale, kVoceSeparatoreData, u'/');
+  settings->ShortDateFormat = ConvertDatePicture(
+      locale, kVoceDataBreve, u"m/d/yy", settings->DateSeparator);
+  settings->LongDateFormat = ConvertDatePicture(
+      locale, kVoceDataLunga, u"mmmm d, yyyy", settings->DateSeparator);
+  settings->TimeSeparator = ReadLocaleChar(locale, kVoceSeparatoreOra, u':');
+  settings->TimeAMString = ReadLocaleText(locale, kVoceAm, u"am");
+  settings->TimePMString = ReadLocaleText(locale, kVocePm, u"pm");
+
+  // The time pictures are assembled, not read: the colons stand for the
+  // time separator and AMPM for the designators.
+  std::u16string ora = ReadLocaleNumber(locale, kVoceZeroOra, 0) != 0 ? u"hh"
+                                                                      : u"h";
+  std::u16string prima, dopo;
+  if (ReadLocaleNumber(locale, kVoceFormatoOra, 0) == 0) {
+    if (ReadLocaleNumber(locale, kVocePosizioneAmPm, 0) != 0) {
+      prima = u"AMPM ";
+    } else {
+      dopo = u" AMPM";
+    }
+  }
+  settings->ShortTimeFormat = prima + ora + u":mm" + dopo;
+  settings->LongTimeFormat = prima + ora + u":mm:ss" + dopo;
+}
+
+void InitLocaleSettings(TFonteLocale* locale) {
+  std::uint32_t lingua = locale->Identificatore() & 0xFFFF;
+  LocaleLanguage = TLocaleLanguage();
+  if (lingua != 0) {
+    LocaleLanguage.PrimaryLanguage = static_cast<int>(lingua & 0x3FF);
+    LocaleLanguage.SubLanguage = static_cast<int>(lingua >> 10);
+  }
+  FillFormatSettings(locale, &ProcessFormatSettings);
+}
+
+}  // namespace tolbex

@@ -1,0 +1,61 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_OS_LOCALE_H_
+#define TOLBEX_OS_LOCALE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolbex {
+
+// Locale items, by their Windows numbers, which both platforms answer.
+enum TVoceLocale : std::uint32_t {
+  kVoceSeparatoreData = 0x1D,       // LOCALE_SDATE
+  kVoceSeparatoreOra = 0x1E,        // LOCALE_STIME
+  kVoceDataBreve = 0x1F,            // LOCALE_SSHORTDATE
+  kVoceDataLunga = 0x20,            // LOCALE_SLONGDATE
+  kVoceFormatoOra = 0x23,           // LOCALE_ITIME: 0 for a 12-hour clock
+  kVoceZeroOra = 0x25,              // LOCALE_ITLZERO: 1 for a leading zero
+  kVoceAm = 0x28,                   // LOCALE_S1159
+  kVocePm = 0x29,                   // LOCALE_S2359
+  kVoceNomeGiorno1 = 0x2A,          // LOCALE_SDAYNAME1, Monday, to 0x30
+  kVoceNomeGiornoBreve1 = 0x31,     // LOCALE_SABBREVDAYNAME1 to 0x37
+  kVoceNomeMese1 = 0x38,            // LOCALE_SMONTHNAME1, January, to 0x43
+  kVoceNomeMeseBreve1 = 0x44,       // LOCALE_SABBREVMONTHNAME1 to 0x4F
+  kVocePosizioneAmPm = 0x1005,      // LOCALE_ITIMEMARKPOSN: 1 marker first
+  kVoceTipoCalendario = 0x1009,     // LOCALE_ICALENDARTYPE
+};
+
+// A locale whose items can be read: on Windows a locale identifier read
+// through GetLocaleInfoW; on POSIX a C library locale whose data are mapped
+// onto the same items.
+class TFonteLocale {
+ public:
+  TFonteLocale() = default;
+  TFonteLocale(const TFonteLocale&) = delete;
+  TFonteLocale& operator=(const TFonteLocale&) = delete;
+  virtual ~TFonteLocale() = default;
+
+  // The locale identifier (LCID); its low 16 bits are the language
+  // identifier, 0 when the language is not known.
+  virtual std::uint32_t Identificatore() = 0;
+
+  // The text of item |voce|, of any length, or false when the locale
+  // cannot give it.
+  virtual bool LeggiVoce(std::uint32_t voce, std::u16string* testo) = 0;
+};
+
+// The locale whose settings the tool uses: the running thread's locale on
+// Windows; on POSIX the LC_TIME locale as the environment names it (LC_ALL,
+// then LC_TIME, then LANG; the C locale when none is set). A locale that is
+// named but not installed is still this locale, with no readable item.
+std::unique_ptr<TFonteLocale> ApriLocaleDelProcesso();
+
+// The locale named |nome| ("it_IT.UTF-8" on POSIX, "it-IT" on Windows).
+std::unique_ptr<TFonteLocale> ApriLocale(const std::string& nome);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_OS_LOCALE_H_

@@ -1,0 +1,214 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/locale.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/strftime.h"
+#include "os/utf.h"
+
+namespace tolbex {
+
+namespace {
+
+// Windows primary-language numbers of the language codes the tool knows.
+struct TLingua {
+  const char* codice;
+  std::uint16_t primaria;
+};
+constexpr TLingua kLingue[] = {
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05},
+    {"da", 0x06}, {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A},
+    {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E}, {"is", 0x0F},
+    {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14},
+    {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19},
+    {"hr", 0x1A}, {"sk", 0x1B}, {"sq", 0x1C}, {"sv", 0x1D}, {"th", 0x1E},
+    {"tr", 0x1F}, {"uk", 0x22}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26},
+    {"lt", 0x27}, {"vi", 0x2A},
+};
+constexpr std::uint16_t kSubLinguaPredefinita = 1;
+constexpr std::uint16_t kCineseTradizionale = 1;
+constexpr std::uint16_t kCineseSemplificato = 2;
+
+// The language identifier of a POSIX locale name (language_TERRITORY.codeset
+// @modifier), 0 when the language is not in the table.
+std::uint32_t IdentificatoreDaNome(std::string_view nome) {
+  std::string_view lingua = nome.substr(0, nome.find_first_of("_.@"));
+  std::string_view territorio;
+  if (std::size_t trattino = nome.find('_'); trattino != nome.npos) {
+    territorio = nome.substr(trattino + 1);
+    territorio = territorio.substr(0, territorio.find_first_of(".@"));
+  }
+  for (const TLingua& voce : kLingue) {
+    if (lingua != voce.codice) continue;
+    std::uint16_t sub = kSubLinguaPredefinita;
+    if (voce.primaria == 0x04) {
+      sub = territorio == "TW" || territorio == "HK" || territorio == "MO"
+                ? kCineseTradizionale
+                : kCineseSemplificato;
+    }
+    return static_cast<std::uint32_t>(sub << 10 | voce.primaria);
+  }
+  return 0;
+}
+
+// A locale of the C library, with its LC_TIME and LC_CTYPE data (the latter
+// for the codeset of the former's texts).
+class LocalePosix final : public TFonteLocale {
+ public:
+  explicit LocalePosix(const std::string& nome)
+      : identificatore_(IdentificatoreDaNome(nome)),
+        locale_(newlocale(LC_TIME_MASK | LC_CTYPE_MASK, nome.c_str(),
+                          static_cast<locale_t>(0))) {
+    if (locale_ == static_cast<locale_t>(0)) return;
+    utf8_ = strcmp(nl_langinfo_l(CODESET, locale_), "UTF-8") == 0;
+    const char* ampm = nl_langinfo_l(T_FMT_AMPM, locale_);
+    data_ = DividiStrftime(nl_langinfo_l(D_FMT, locale_), ampm);
+    ora_ = DividiStrftime(nl_langinfo_l(T_FMT, locale_), ampm);
+  }
+  ~LocalePosix() override {
+    if (locale_ != static_cast<locale_t>(0)) freelocale(locale_);
+  }
+
+  std::uint32_t Identificatore() override { return identificatore_; }
+
+  bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override {
+    if (locale_ == static_cast<locale_t>(0)) return false;
+    std::string byte;
+    if (!Voce(voce, &byte)) return false;
+    return Decodifica(byte, testo);
+  }
+
+ private:
+  bool Voce(std::uint32_t voce, std::string* byte) {
+    auto langinfo = [&](nl_item item) {
+      *byte = nl_langinfo_l(item, locale_);
+      return true;
+    };
+    if (voce >= kVoceNomeGiorno1 && voce < kVoceNomeGiorno1 + 7) {
+      // Windows counts from Monday, the C library from Sunday.
+      return langinfo(static_cast<nl_item>(DAY_1 + (voce - kVoceNomeGiorno1 + 1) % 7));
+    }
+    if (voce >= kVoceNomeGiornoBreve1 && voce < kVoceNomeGiornoBreve1 + 7) {
+      return langinfo(
+          static_cast<nl_item>(ABDAY_1 + (voce - kVoceNomeGiornoBreve1 + 1) % 7));
+    }
+    // The plain month names, not the genitive forms that MON and ABMON
+    // hold in some languages.
+    if (voce >= kVoceNomeMese1 && voce < kVoceNomeMese1 + 12) {
+#ifdef ALTMON_1
+      return langinfo(static_cast<nl_item>(ALTMON_1 + (voce - kVoceNomeMese1)));
+#else
+      return langinfo(static_cast<nl_item>(MON_1 + (voce - kVoceNomeMese1)));
+#endif
+    }
+    if (voce >= kVoceNomeMeseBreve1 && voce < kVoceNomeMeseBreve1 + 12) {
+#ifdef ALTMON_1
+      return langinfo(
+          static_cast<nl_item>(_NL_ABALTMON_1 + (voce - kVoceNomeMeseBreve1)));
+#else
+      return langinfo(static_cast<nl_item>(ABMON_1 + (voce - kVoceNomeMeseBreve1)));
+#endif
+    }
+    switch (voce) {
+      case kVoceSeparatoreData:
+        return SeparatoreStrftime(data_, true, byte);
+      case kVoceSeparatoreOra:
+        return SeparatoreStrftime(ora_, false, byte);
+      case kVoceDataBreve:
+        *byte = ImmagineStrftime(data_);
+        return true;
+      case kVoceAm:
+        return langinfo(AM_STR);
+      case kVocePm:
+        return langinfo(PM_STR);
+      case kVoceFormatoOra:
+      case kVoceZeroOra:
+      case kVocePosizioneAmPm:
+        return NumeroOra(voce, byte);
+      case kVoceTipoCalendario:
+        *byte = "1";  // no alternate calendars here
+        return true;
+      default:
+        return false;  // among them the long date picture, which POSIX lacks
+    }
+  }
+
+  // The three numbers of the time pictures, read off the time format.
+  bool NumeroOra(std::uint32_t voce, std::string* byte) {
+    if (ora_.empty()) return false;
+    TOraStrftime ora = OraStrftime(ora_);
+    bool valore = voce == kVoceFormatoOra ? !ora.dodici_ore
+                  : voce == kVoceZeroOra  ? ora.zero
+                                          : ora.segno_prima;
+    byte->assign(1, valore ? '1' : '0');
+    return true;
+  }
+
+  // The locale's text in UTF-16; false when it is not valid in the codeset.
+  bool Decodifica(std::string_view byte, std::u16string* testo) {
+    testo->clear();
+    if (utf8_) return DecodificaUtf8(byte, testo);
+    locale_t prima = uselocale(locale_);
+    mbstate_t stato{};
+    bool valido = true;
+    while (!byte.empty()) {
+      wchar_t c;
+      std::size_t n = mbrtowc(&c, byte.data(), byte.size(), &stato);
+      if (n == 0 || n > byte.size()) {
+        valido = n == 0;
+        break;
+      }
+      AggiungiUtf16(static_cast<char32_t>(c), testo);
+      byte.remove_prefix(n);
+    }
+    uselocale(prima);
+    return valido;
+  }
+
+  static bool DecodificaUtf8(std::string_view byte, std::u16string* testo) {
+    while (!byte.empty()) {
+      char32_t punto;
+      int n = LeggiUtf8(byte, &punto);
+      if (n < 0) return false;
+      AggiungiUtf16(punto, testo);
+      byte.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  std::uint32_t identificatore_;
+  locale_t locale_;
+  bool utf8_ = false;
+  std::vector<TPezzoStrftime> data_;  // D_FMT
+  std::vector<TPezzoStrftime> ora_;   // T_FMT, T_FMT_AMPM in place of %r
+};
+
+}  // namespace
+
+std::unique_ptr<TFonteLocale> ApriLocaleDelProcesso() {
+  const char* nome = nullptr;
+  for (const char* variabile : {"LC_ALL", "LC_TIME", "LANG"}) {
+    nome = getenv(variabile);
+    if (nome != nullptr && nome[0] != '\0') break;
+    nome = nullptr;
+  }
+  return ApriLocale(nome != nullptr ? nome : "C");
+}
+
+std::unique_ptr<TFonteLocale> ApriLocale(const std::string& nome) {
+  return std::make_unique<LocalePosix>(nome);
+}
+
+}  // namespace tolbex

@@ -1,0 +1,48 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/locale.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tolbex {
+
+namespace {
+
+class LocaleWindows final : public TFonteLocale {
+ public:
+  explicit LocaleWindows(LCID identificatore)
+      : identificatore_(identificatore) {}
+
+  std::uint32_t Identificatore() override { return identificatore_; }
+
+  bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override {
+    int n = GetLocaleInfoW(identificatore_, voce, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring buffer(static_cast<std::size_t>(n), L'\0');
+    n = GetLocaleInfoW(identificatore_, voce, buffer.data(), n);
+    if (n <= 0) return false;
+    testo->assign(buffer.begin(), buffer.begin() + (n - 1));  // no terminator
+    return true;
+  }
+
+ private:
+  LCID identificatore_;
+};
+
+}  // namespace
+
+std::unique_ptr<TFonteLocale> ApriLocaleDelProcesso() {
+  return std::make_unique<LocaleWindows>(GetThreadLocale());
+}
+
+std::unique_ptr<TFonteLocale> ApriLocale(const std::string& nome) {
+  std::wstring largo(nome.begin(), nome.end());
+  return std::make_unique<LocaleWindows>(LocaleNameToLCID(largo.c_str(), 0));
+}
+
+}  // namespace tolbex
