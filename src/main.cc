@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   tolbex::TSistema& sistema = tolbex::SistemaReale();
   tolbex::TConsole console(&sistema);
   try {
-    tolbex::EseguiFlusso(&sistema, &console,
+    tolbex::EseguiFlusso(&sistema, locale.get(), &console,
                          tolbex::Argomenti(argc, argv));
   } catch (const tolbex::Exception& e) {
     tolbex::RiportaErrore(&console, e);

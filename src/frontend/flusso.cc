@@ -2,11 +2,15 @@
 
 #include "frontend/flusso.h"
 
+#include <string>
 #include <vector>
 
 #include "frontend/console.h"
 #include "frontend/opzioni.h"
+#include "naming/data_ora.h"
+#include "naming/impostazioni_locali.h"
 #include "naming/suffissi.h"
+#include "os/locale.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -17,6 +21,17 @@ namespace {
 // The least number of digits of a progressive number.
 constexpr int kCifreProgressivo = 3;
 
+// The date step: FormatoData, the option text of -d, becomes the format
+// of the local date and time now, which goes into NuovoNome as it comes.
+void InserisciData(TSistema* sistema, TFonteLocale* locale) {
+  if (FormatoData.size() == 1) FormatoData = TestoUtf8("dyyyymmdd");  // -d
+  std::u16string formato = InUtf16(FormatoData.substr(1));
+  DateTimeValue adesso = CurrentLocalDateTime(sistema);
+  NuovoNome = InserisciSuffisso(
+      NuovoNome, DaUtf16(FormatDateTimeText(formato, adesso,
+                                            ProcessFormatSettings, locale)));
+}
+
 }  // namespace
 
 bool Continua = false;
@@ -25,7 +40,7 @@ TTesto NuovoNome;
 TTesto FormatoData;
 TOpzioni Opzioni;
 
-void EseguiFlusso(TSistema* sistema, TConsole* console,
+void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
                   const std::vector<TTesto>& argomenti) {
   Continua = true;
   Opzioni.clear();
@@ -54,6 +69,7 @@ void EseguiFlusso(TSistema* sistema, TConsole* console,
   if (Continua) {
     NuovoNome = NomeFile;
     FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'd'));
+    if (!FormatoData.empty()) InserisciData(sistema, locale);
     FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'n'));
     if (!FormatoData.empty()) {
       NuovoNome = AggiungiProgressivo(sistema, NuovoNome, kCifreProgressivo);

@@ -7,6 +7,7 @@
 
 #include "frontend/console.h"
 #include "frontend/opzioni.h"
+#include "os/locale.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -21,9 +22,11 @@ extern TOpzioni Opzioni;    // the option arguments
 
 // The main flow, once per run: the usage text with fewer than two
 // |argomenti|; otherwise the checks, the new name, the rename or copy and
-// one message; always the closing empty line. Failed checks are reported by
-// message; a failed console write raises EInOutError.
-void EseguiFlusso(TSistema* sistema, TConsole* console,
+// one message; always the closing empty line. The date part is written
+// with ProcessFormatSettings and the eras of |locale|, the settings locale.
+// Failed checks are reported by message; a failed console write raises
+// EInOutError, a clock outside the calendar EConvertError.
+void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
                   const std::vector<TTesto>& argomenti);
 
 }  // namespace tolbex

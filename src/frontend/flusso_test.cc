@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "naming/impostazioni_locali.h"
+#include "os/locale.h"
 #include "os/eccezioni.h"
 #include "os/sistema_finto.h"
 #include "os/testo.h"
@@ -17,12 +19,13 @@ namespace {
 
 // Runs the main flow on |sistema| and returns all it wrote.
 std::string Esegui(TSistemaFinto* sistema,
-                   const std::vector<std::string>& argomenti) {
+                   const std::vector<std::string>& argomenti,
+                   TFonteLocale* locale = nullptr) {
   sistema->blocchi.clear();
   TConsole console(sistema);
   std::vector<TTesto> testi;
   for (const std::string& a : argomenti) testi.push_back(TestoUtf8(a));
-  EseguiFlusso(sistema, &console, testi);
+  EseguiFlusso(sistema, locale, &console, testi);
   console.Svuota();
   return sistema->Uscita();
 }
@@ -69,15 +72,26 @@ TEST(FlussoTest, FailedWriteEndsTheRun) {
   EXPECT_THROW(Esegui(&sistema, {"-n", "-c"}), EInOutError);
 }
 
-// A folder that holds questo.txt, and what each run leaves in it.
+// A folder that holds questo.txt, and what each run leaves in it. The
+// clock stands at Friday 31 August 2007, 16:55:07.045, and the settings
+// hold Italian day names and an era.
 class FlussoFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { sistema_.AggiungiFile("questo.txt", "dati"); }
+  void SetUp() override {
+    sistema_.AggiungiFile("questo.txt", "dati");
+    locale_.voci[kVoceNomeGiornoBreve1 + 4] = u"ven";
+    locale_.ere[u"gg"] = u"d.C.";
+    InitLocaleSettings(&locale_);
+  }
+  void TearDown() override {
+    TFonteLocaleFinta vuota;
+    InitLocaleSettings(&vuota);
+  }
 
   // Runs the flow; returns its output without the closing empty line,
   // which it checks.
   std::string Esegui(const std::vector<std::string>& argomenti) {
-    std::string uscita = tolbex::Esegui(&sistema_, argomenti);
+    std::string uscita = tolbex::Esegui(&sistema_, argomenti, &locale_);
     EXPECT_GE(uscita.size(), 4u);
     EXPECT_EQ(uscita.substr(uscita.size() - 4), "\r\n\r\n");
     return uscita.substr(0, uscita.size() - 2);
@@ -91,6 +105,7 @@ class FlussoFileTest : public ::testing::Test {
   }
 
   TSistemaFinto sistema_;
+  TFonteLocaleFinta locale_;
 };
 
 TEST_F(FlussoFileTest, MissingSourceOrFolder) {
@@ -140,6 +155,58 @@ TEST_F(FlussoFileTest, NamesKeepTheirFolders) {
   EXPECT_EQ(Esegui({"-N", "dati.2018/report"}),
             "Rinominato file origine in \"dati.2018/report_001\".\r\n");
 }
+
+TEST_F(FlussoFileTest, DatePart) {
+  struct Caso {
+    std::vector<std::string> argomenti;
+    const char* nuovo;
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {{"-d", "questo.txt"}, "questo_20070831.txt"},
+           {{"-D", "-n", "questo.txt"}, "questo_20070831_001.txt"},
+           {{"-dyyyymmdd", "questo.txt"}, "questo_20070831.txt"},
+           {{"-dDDD", "questo.txt"}, "questo_ven.txt"},
+           {{"-dHHMM", "questo.txt"}, "questo_1655.txt"},
+           {{"-dhhAM/PM", "questo.txt"}, "questo_04pm.txt"},
+           {{"-dhhnn", "-n", "questo.txt"}, "questo_1655_001.txt"},
+           {{"-d'V'yy", "-dgg", "questo.txt"}, "questo_d.C..txt"},
+           {{"-d'V'yy", "questo.tar.gz"}, "questo.tar_v07.gz"},
+       }) {
+    sistema_.voci.clear();
+    sistema_.AggiungiFile(c.argomenti.back(), "dati");
+    EXPECT_EQ(Esegui(c.argomenti),
+              "Rinominato file origine in \"" + std::string(c.nuovo) +
+                  "\".\r\n");
+    EXPECT_TRUE(Esiste(c.nuovo)) << c.nuovo;
+  }
+}
+
+TEST_F(FlussoFileTest, ADatePartAlreadyThereIsKept) {
+  sistema_.AggiungiFile("questo_20070831.txt", "vecchio");
+  EXPECT_EQ(Esegui({"-d", "questo.txt"}),
+            "Errore: Il file da creare \"questo_20070831.txt\" esiste gi" +
+                std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
+  EXPECT_EQ(Contenuto("questo_20070831.txt"), "vecchio");
+  EXPECT_EQ(Esegui({"-d", "-c", "-s", "questo.txt"}),
+            "Copiato file origine in \"questo_20070831.txt\".\r\n");
+  EXPECT_EQ(Contenuto("questo_20070831.txt"), "dati");
+}
+
+TEST_F(FlussoFileTest, AClockOutsideTheCalendarEndsTheRun) {
+  sistema_.ora_locale.anno = 10000;
+  EXPECT_THROW(Esegui({"-d", "questo.txt"}), EConvertError);
+  EXPECT_TRUE(sistema_.operazioni.empty());
+  EXPECT_TRUE(sistema_.Uscita().empty());
+}
+
+#ifndef _WIN32
+// Bytes of the format that are not UTF-8 reach the name unchanged.
+TEST_F(FlussoFileTest, FormatBytesThatAreNotUtf8) {
+  EXPECT_EQ(Esegui({"-dyy\xff\xe2\x82", "questo.txt"}),
+            "Rinominato file origine in \"questo_07??.txt\".\r\n");
+  EXPECT_TRUE(Esiste("questo_07\xff\xe2\x82.txt"));
+}
+#endif
 
 // Another process makes questo_001.txt after the number search (probe 2)
 // and before the target check (probe 3).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tolbex {
 
@@ -46,6 +47,13 @@ class EIntOverflow : public Exception {
  public:
   explicit EIntOverflow(std::uintptr_t indirizzo)
       : Exception("EIntOverflow", "Integer overflow", indirizzo) {}
+};
+
+// A date or time that cannot be encoded.
+class EConvertError : public Exception {
+ public:
+  EConvertError(std::string messaggio, std::uintptr_t indirizzo)
+      : Exception("EConvertError", std::move(messaggio), indirizzo) {}
 };
 
 // The address of a function, as the position a raised failure reports.

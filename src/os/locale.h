@@ -45,6 +45,13 @@ class TFonteLocale {
   // The text of item |voce|, of any length, or false when the locale
   // cannot give it.
   virtual bool LeggiVoce(std::uint32_t voce, std::u16string* testo) = 0;
+
+  // The date |anno|-|mese|-|giorno| in the locale's alternate calendar,
+  // written by |figura|: "gg" the era's name, "yy" the year within the era
+  // in at least two digits, "yyyy" that year without leading zeros. False
+  // when the locale counts no eras or has none for that date.
+  virtual bool DataEra(int anno, int mese, int giorno,
+                       std::u16string_view figura, std::u16string* testo) = 0;
 };
 
 // The locale whose settings the tool uses: the running thread's locale on

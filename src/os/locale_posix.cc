@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <wchar.h>
 
 #include <cstddef>
@@ -88,6 +89,40 @@ class LocalePosix final : public TFonteLocale {
     std::string byte;
     if (!Voce(voce, &byte)) return false;
     return Decodifica(byte, testo);
+  }
+
+  // The C library writes eras with %EC and %Ey where the locale's ERA item
+  // lists them. Outside every listed era these fall back to the century
+  // and the year of the century, which tells that no era holds the date.
+  bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
+               std::u16string* testo) override {
+    if (locale_ == static_cast<locale_t>(0) ||
+        *nl_langinfo_l(ERA, locale_) == '\0') {
+      return false;
+    }
+    tm data{};
+    data.tm_year = anno - 1900;
+    data.tm_mon = mese - 1;
+    data.tm_mday = giorno;
+    data.tm_isdst = -1;
+    char era[128], secolo[16];
+    if (strftime_l(era, sizeof era, "%EC", &data, locale_) == 0 ||
+        strftime_l(secolo, sizeof secolo, "%C", &data, locale_) == 0 ||
+        strcmp(era, secolo) == 0) {
+      return false;
+    }
+    if (figura == u"gg") return Decodifica(era, testo);
+    char anno_era[32];
+    if (strftime_l(anno_era, sizeof anno_era, "%Ey", &data, locale_) == 0) {
+      return false;
+    }
+    char* fine;
+    long numero = strtol(anno_era, &fine, 10);
+    if (*fine != '\0' || numero < 0) return Decodifica(anno_era, testo);
+    std::string cifre = std::to_string(numero);
+    if (figura == u"yy" && cifre.size() < 2) cifre.insert(0, 1, '0');
+    testo->assign(cifre.begin(), cifre.end());
+    return true;
   }
 
  private:

@@ -30,6 +30,21 @@ class LocaleWindows final : public TFonteLocale {
     return true;
   }
 
+  bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
+               std::u16string* testo) override {
+    SYSTEMTIME data{};
+    data.wYear = static_cast<WORD>(anno);
+    data.wMonth = static_cast<WORD>(mese);
+    data.wDay = static_cast<WORD>(giorno);
+    std::wstring immagine(figura.begin(), figura.end());
+    wchar_t buffer[128];
+    int n = GetDateFormatW(identificatore_, DATE_USE_ALT_CALENDAR, &data,
+                           immagine.c_str(), buffer, 128);
+    if (n <= 0) return false;
+    testo->assign(buffer, buffer + (n - 1));  // no terminator
+    return true;
+  }
+
  private:
   LCID identificatore_;
 };

@@ -21,6 +21,12 @@ enum class TTipoUscita {
 // The I/O error code of a write to a standard output that is not open.
 constexpr int kCodiceNonAperta = 105;
 
+// A local date and time as the clock gives it.
+struct TOraLocale {
+  int anno = 0, mese = 0, giorno = 0;
+  int ora = 0, minuto = 0, secondo = 0, millisecondo = 0;
+};
+
 // The operating-system services the tool works through. The real one talks
 // to the system; tests hand the code above a fake.
 class TSistema {
@@ -63,6 +69,10 @@ class TSistema {
   // should that removal fail, both stay and the result is false.
   virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                            bool copia) = 0;
+
+  // The local date and time now, in the time zone the user set. False when
+  // the clock's moment cannot be given as a calendar date.
+  virtual bool LeggiOraLocale(TOraLocale* ora) = 0;
 };
 
 // The characters at which the extension rule stops besides the full stop:

@@ -75,9 +75,27 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
   return true;
 }
 
+bool TSistemaFinto::LeggiOraLocale(TOraLocale* ora) {
+  if (!ora_valida) return false;
+  *ora = ora_locale;
+  return true;
+}
+
 bool TFonteLocaleFinta::LeggiVoce(std::uint32_t voce, std::u16string* testo) {
   auto trovata = voci.find(voce);
   if (trovata == voci.end()) return false;
+  *testo = trovata->second;
+  return true;
+}
+
+bool TFonteLocaleFinta::DataEra(int anno, int mese, int giorno,
+                                std::u16string_view figura,
+                                std::u16string* testo) {
+  anno_era = anno;
+  mese_era = mese;
+  giorno_era = giorno;
+  auto trovata = ere.find(figura);
+  if (trovata == ere.end()) return false;
   *testo = trovata->second;
   return true;
 }

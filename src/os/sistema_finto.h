@@ -34,6 +34,7 @@ class TSistemaFinto final : public TSistema {
   bool Copia(const TTesto& origine, const TTesto& destinazione) override;
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                    bool copia) override;
+  bool LeggiOraLocale(TOraLocale* ora) override;
 
   // All that reached standard output.
   std::string Uscita() const;
@@ -57,6 +58,10 @@ class TSistemaFinto final : public TSistema {
   bool operazioni_falliscono = false;
   std::function<void()> prima_di_operare;
 
+  // The clock: this moment, or none when |ora_valida| is false.
+  TOraLocale ora_locale{2007, 8, 31, 16, 55, 7, 45};
+  bool ora_valida = true;
+
  private:
   bool Opera(const char* nome, const TTesto& origine,
              const TTesto& destinazione, bool sostituisci, bool copia);
@@ -67,9 +72,15 @@ class TFonteLocaleFinta final : public TFonteLocale {
  public:
   std::uint32_t Identificatore() override { return identificatore; }
   bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override;
+  bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
+               std::u16string* testo) override;
 
   std::uint32_t identificatore = 0;
   std::map<std::uint32_t, std::u16string> voci;
+  // The era texts by picture ("gg", "yy", "yyyy"), whatever the date; the
+  // date of the last request.
+  std::map<std::u16string, std::u16string, std::less<>> ere;
+  int anno_era = 0, mese_era = 0, giorno_era = 0;
 };
 
 }  // namespace tolbex

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -254,6 +255,24 @@ class SistemaPosix final : public TSistema {
     // A move across file systems: the target is new, the source must go.
     return copia || unlink(origine.c_str()) == 0;
   }
+
+  bool LeggiOraLocale(TOraLocale* ora) override {
+    timespec adesso;
+    tm locale;
+    if (clock_gettime(CLOCK_REALTIME, &adesso) != 0 ||
+        localtime_r(&adesso.tv_sec, &locale) == nullptr ||
+        locale.tm_year > 9999 - 1900) {  // the date encoding ends at 9999
+      return false;
+    }
+    ora->anno = locale.tm_year + 1900;
+    ora->mese = locale.tm_mon + 1;
+    ora->giorno = locale.tm_mday;
+    ora->ora = locale.tm_hour;
+    ora->minuto = locale.tm_min;
+    ora->secondo = locale.tm_sec;  // 60 in a leap second, with "right/" zones
+    ora->millisecondo = static_cast<int>(adesso.tv_nsec / 1'000'000);
+    return true;
+  }
 };
 
 bool EControllo(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
@@ -277,6 +296,10 @@ std::string Utf8Pulito(std::string_view s) {
 }  // namespace
 
 TTesto TestoUtf8(std::string_view utf8) { return TTesto(utf8); }
+
+std::u16string InUtf16(const TTesto& testo) { return Utf16DaByte(testo); }
+
+TTesto DaUtf16(std::u16string_view testo) { return ByteDaUtf16(testo); }
 
 TSistema& SistemaReale() {
   static SistemaPosix sistema;

@@ -126,6 +126,19 @@ class SistemaWindows final : public TSistema {
     return copia || DeleteFileW(origine.c_str());
   }
 
+  bool LeggiOraLocale(TOraLocale* ora) override {
+    SYSTEMTIME adesso;
+    GetLocalTime(&adesso);
+    ora->anno = adesso.wYear;
+    ora->mese = adesso.wMonth;
+    ora->giorno = adesso.wDay;
+    ora->ora = adesso.wHour;
+    ora->minuto = adesso.wMinute;
+    ora->secondo = adesso.wSecond;
+    ora->millisecondo = adesso.wMilliseconds;
+    return true;
+  }
+
  private:
   HANDLE uscita_ = INVALID_HANDLE_VALUE;
 };
@@ -140,6 +153,14 @@ TTesto TestoUtf8(std::string_view utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
                       testo.data(), n);
   return testo;
+}
+
+std::u16string InUtf16(const TTesto& testo) {
+  return std::u16string(testo.begin(), testo.end());
+}
+
+TTesto DaUtf16(std::u16string_view testo) {
+  return TTesto(testo.begin(), testo.end());
 }
 
 TSistema& SistemaReale() {

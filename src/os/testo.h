@@ -23,6 +23,12 @@ using TTesto = std::basic_string<TCarattere>;
 // Native text from UTF-8: the same bytes on POSIX, UTF-16 on Windows.
 TTesto TestoUtf8(std::string_view utf8);
 
+// Native text in UTF-16 and back: the same code units on Windows; on POSIX
+// the bytes read as UTF-8, where bytes that are not UTF-8 make the round
+// trip unchanged.
+std::u16string InUtf16(const TTesto& testo);
+TTesto DaUtf16(std::u16string_view testo);
+
 }  // namespace tolbex
 
 #endif  // TOLBEX_OS_TESTO_H_

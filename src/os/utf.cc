@@ -53,4 +53,68 @@ void AggiungiUtf16(char32_t punto, std::u16string* testo) {
   testo->push_back(static_cast<char16_t>(0xDC00 + (punto & 0x3FF)));
 }
 
+namespace {
+
+constexpr char16_t kByteSpaiato = 0xDC00;  // U+DC80 to U+DCFF: bytes 80 to FF
+
+void AggiungiUtf8(char32_t punto, std::string* testo) {
+  auto byte = [&](char32_t b) { testo->push_back(static_cast<char>(b)); };
+  if (punto < 0x80) {
+    byte(punto);
+  } else if (punto < 0x800) {
+    byte(0xC0 | punto >> 6);
+    byte(0x80 | (punto & 0x3F));
+  } else if (punto < 0x10000) {
+    byte(0xE0 | punto >> 12);
+    byte(0x80 | (punto >> 6 & 0x3F));
+    byte(0x80 | (punto & 0x3F));
+  } else {
+    byte(0xF0 | punto >> 18);
+    byte(0x80 | (punto >> 12 & 0x3F));
+    byte(0x80 | (punto >> 6 & 0x3F));
+    byte(0x80 | (punto & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::u16string Utf16DaByte(std::string_view byte) {
+  std::u16string testo;
+  testo.reserve(byte.size());
+  while (!byte.empty()) {
+    char32_t punto;
+    int n = LeggiUtf8(byte, &punto);
+    if (n > 0) {
+      AggiungiUtf16(punto, &testo);
+    } else {
+      for (int i = 0; i < -n; ++i) {
+        testo.push_back(static_cast<char16_t>(
+            kByteSpaiato + static_cast<unsigned char>(byte[static_cast<std::size_t>(i)])));
+      }
+      n = -n;
+    }
+    byte.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return testo;
+}
+
+std::string ByteDaUtf16(std::u16string_view testo) {
+  std::string byte;
+  byte.reserve(testo.size());
+  for (std::size_t i = 0; i < testo.size(); ++i) {
+    char32_t c = testo[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < testo.size() &&
+        testo[i + 1] >= 0xDC00 && testo[i + 1] <= 0xDFFF) {
+      AggiungiUtf8(0x10000 + ((c - 0xD800) << 10) + (testo[++i] - 0xDC00), &byte);
+    } else if (c >= kByteSpaiato + 0x80 && c <= kByteSpaiato + 0xFF) {
+      byte.push_back(static_cast<char>(c - kByteSpaiato));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      AggiungiUtf8(0xFFFD, &byte);
+    } else {
+      AggiungiUtf8(c, &byte);
+    }
+  }
+  return byte;
+}
+
 }  // namespace tolbex

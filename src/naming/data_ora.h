@@ -1,0 +1,55 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_NAMING_DATA_ORA_H_
+#define TOLBEX_NAMING_DATA_ORA_H_
+
+#include <string>
+#include <string_view>
+
+#include "naming/impostazioni_locali.h"
+#include "os/locale.h"
+#include "os/sistema.h"
+
+namespace tolbex {
+
+// A moment: whole days since 1899-12-30 in the proleptic Gregorian calendar,
+// and the elapsed part of the day as the fraction (0.5 is noon).
+using DateTimeValue = double;
+
+// The value of a date (year 1 to 9999) and of a time of day; false, with
+// |*value| untouched, when a field is out of range.
+bool TryEncodeDate(int year, int month, int day, DateTimeValue* value);
+bool TryEncodeTime(int hour, int minute, int second, int millisecond,
+                   DateTimeValue* value);
+
+// The fields of |value|, taken apart through its rounded count of
+// milliseconds.
+void DecodeDate(DateTimeValue value, int* year, int* month, int* day);
+void DecodeTime(DateTimeValue value, int* hour, int* minute, int* second,
+                int* millisecond);
+
+// 1 for Sunday to 7 for Saturday.
+int DayOfWeek(DateTimeValue value);
+
+// The most code units that FormatDateTimeText returns.
+inline constexpr int kMaxDateTimeText = 256;
+
+// |value| written by |format| with the names, separators and pictures of
+// |settings|; the empty format is "C". The era tokens ask |calendar| for
+// the locale's alternate calendar (none when it is null) and read
+// LocaleLanguage. Never fails: what cannot be written is left out, and the
+// result is cut at kMaxDateTimeText code units.
+std::u16string FormatDateTimeText(std::u16string_view format,
+                                  DateTimeValue value,
+                                  const TFormatSettings& settings,
+                                  TFonteLocale* calendar);
+
+// The local date and time of |sistema|'s clock, to the millisecond. Raises
+// EConvertError when the clock's year is outside 1 to 9999 ("Invalid
+// argument to date encode") or a time field is out of range ("Invalid
+// argument to time encode").
+DateTimeValue CurrentLocalDateTime(TSistema* sistema);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_NAMING_DATA_ORA_H_
