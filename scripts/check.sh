@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ libgtest-dev googletest locales
+  cmake ninja-build g++ libgtest-dev googletest locales faketime
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()

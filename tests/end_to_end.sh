@@ -153,6 +153,90 @@ fi
 cd ..
 
 if [ "$windows" != 1 ]; then
+  # --- the date part, under a fixed clock (faketime works on the Linux
+  # build, which is linked dynamically)
+  # at 'YYYY-MM-DD hh:mm:ss' LOCALE ARGS...: runs the tool at that moment,
+  # UTC, with that locale's settings.
+  at() {
+    local moment=$1 locale=$2
+    shift 2
+    TZ=UTC LC_ALL=$locale faketime -f "$moment" "$tool" "$@" >out 2>err
+    rc=$?
+  }
+  renamed() { printf 'Rinominato file origine in "%s".' "$1"; }
+  friday='2007-08-31 16:55:07'
+
+  mkdir date && cd date
+  cp ../files/originale questo.txt
+  for args in "-dyyyymmdd" "-d" "-D" "-dYYYYMMDD -s"; do
+    # shellcheck disable=SC2086
+    at "$friday" C $args questo.txt
+    expect "$args" 0 "$(renamed questo_20070831.txt)$nl$nl"
+    mv questo_20070831.txt questo.txt
+  done
+  at "$friday" C -dhhnn -n questo.txt
+  expect "-dhhnn -n" 0 "$(renamed questo_1655_001.txt)$nl$nl"
+  mv questo_1655_001.txt questo.txt
+  at "$friday" C "-dhh.nnAM/PM" questo.txt
+  expect "12-hour clock, lower-cased" 0 "$(renamed questo_04.55pm.txt)$nl$nl"
+  mv questo_04.55pm.txt questo.txt
+  at '2007-08-27 09:00:00' it_IT.UTF-8 -dddd-dddd-mmmm questo.txt
+  expect "Italian names on a Monday" 0 "$(renamed questo_lun-lunedì-agosto.txt)$nl$nl"
+  mv questo_lun-luned* questo.txt
+  at "$friday" ja_JP.UTF-8 -dggee-g-e questo.txt
+  expect "Japanese eras" 0 "$(renamed questo_平成19-平-19.txt)$nl$nl"
+  mv questo_平成19-平-19.txt questo.txt
+  # 16:55 UTC is 01:55 the next day in Tokyo.
+  TZ=Asia/Tokyo LC_ALL=C faketime @1188579307 "$tool" -dddhhnn questo.txt \
+    >out 2>err; rc=$?
+  expect "the clock in TZ's zone" 0 "$(renamed questo_010155.txt)$nl$nl"
+  mv questo_010155.txt questo.txt
+  same questo.txt ../files/originale && only questo.txt && ok ||
+    fail "date part: files on disk"
+
+  # An existing target stays without -s and is replaced in one step with it.
+  printf 'vecchio\n' >questo_20070831.txt
+  at "$friday" C -d questo.txt
+  expect "date part already there" 0 \
+    "Errore: Il file da creare \"questo_20070831.txt\" esiste gi$(printf '\xc3\xa0').$nl$nl"
+  [ "$(cat questo_20070831.txt)" = vecchio ] && ok || fail "target replaced"
+  at "$friday" C -d -s -c questo.txt
+  expect "-s -c replaces" 0 \
+    "Copiato file origine in \"questo_20070831.txt\".$nl$nl"
+  same questo_20070831.txt questo.txt && ok || fail "-s -c: target content"
+  rm questo_20070831.txt
+
+  # A "/" in the date part names a folder: the move fails where there is
+  # none, and crosses file systems where it is a link to /dev/shm.
+  at "$friday" it_IT.UTF-8 -ddd/mm questo.txt
+  expect "a date part with a slash" 0 \
+    "Errore durante la rinomina in \"questo_31/08.txt\".$nl$nl"
+  same questo.txt ../files/originale && ok || fail "slash: source changed"
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  ln -s "$shm" questo_31
+  at "$friday" it_IT.UTF-8 -ddd/mm -c questo.txt
+  expect "a copy across file systems" 0 \
+    "Copiato file origine in \"questo_31/08.txt\".$nl$nl"
+  at "$friday" it_IT.UTF-8 -ddd/mm questo.txt
+  expect "a move across file systems, target there" 0 \
+    "Errore: Il file da creare \"questo_31/08.txt\" esiste gi$(printf '\xc3\xa0').$nl$nl"
+  rm "$shm/08.txt"
+  at "$friday" it_IT.UTF-8 -ddd/mm questo.txt
+  expect "a move across file systems" 0 \
+    "Rinominato file origine in \"questo_31/08.txt\".$nl$nl"
+  same "$shm/08.txt" ../files/originale && [ ! -e questo.txt ] &&
+    [ "$(ls -A "$shm")" = 08.txt ] && ok || fail "cross-file-system move"
+  mv "$shm/08.txt" questo.txt
+  rm -r questo_31 "$shm"
+
+  # A clock beyond 9999 cannot be encoded: the report, exit code 1.
+  TZ=UTC faketime @253402300800 "$tool" -d questo.txt >out 2>err; rc=$?
+  report EConvertError 'Invalid argument to date encode.'
+  expect "a clock in the year 10000" 1 "" "$rep"
+  same questo.txt ../files/originale && only questo.txt && ok ||
+    fail "clock out of range: files on disk"
+  cd ..
+
   # --- standard output that cannot be written
   "$tool" >&- 2>err; rc=$?; : >out
   report EInOutError 'I/O error 105.'; expect "standard output closed" 1 "" "$rep"
