@@ -127,6 +127,11 @@ class TFormattatore {
     e->ora_letta = true;
   }
 
+  // The day of the week as an index of the day names.
+  std::size_t Giorno() const {
+    return static_cast<std::size_t>(DayOfWeek(valore_) - 1);
+  }
+
   void Carattere(TEspansione* e);
   void Simbolo(TEspansione* e, char16_t u, std::size_t n);
   void Ore(TEspansione* e, std::size_t n);
@@ -231,9 +236,9 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
         Data(e);
         ScriviNumero(e->giorno, static_cast<int>(n));
       } else if (n == 3) {
-        Scrivi(s.ShortDayNames[DayOfWeek(valore_) - 1]);
+        Scrivi(s.ShortDayNames[Giorno()]);
       } else if (n == 4) {
-        Scrivi(s.LongDayNames[DayOfWeek(valore_) - 1]);
+        Scrivi(s.LongDayNames[Giorno()]);
       } else {
         Espandi(n == 5 ? s.ShortDateFormat : s.LongDateFormat);
       }
@@ -243,7 +248,8 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       if (n <= 2) {
         ScriviNumero(e->mese, static_cast<int>(n));
       } else {
-        Scrivi((n == 3 ? s.ShortMonthNames : s.LongMonthNames)[e->mese - 1]);
+        Scrivi((n == 3 ? s.ShortMonthNames : s.LongMonthNames)
+                   [static_cast<std::size_t>(e->mese - 1)]);
       }
       break;
     case u'N':
@@ -334,10 +340,10 @@ void TFormattatore::Modello(TEspansione* e) {
     e->pos += 4;
     e->dodici_ore = true;
   } else if (Comincia(f, i, u"AAAA")) {
-    Scrivi(impostazioni_.LongDayNames[DayOfWeek(valore_) - 1]);
+    Scrivi(impostazioni_.LongDayNames[Giorno()]);
     e->pos += 4;
   } else if (Comincia(f, i, u"AAA")) {
-    Scrivi(impostazioni_.ShortDayNames[DayOfWeek(valore_) - 1]);
+    Scrivi(impostazioni_.ShortDayNames[Giorno()]);
     e->pos += 3;
   } else {
     Scrivi(f[i]);

@@ -42,13 +42,13 @@ TEST_F(ImpostazioniTest, NothingReadableGivesTheDefaults) {
                             u"May", u"June", u"July", u"August",
                             u"September", u"October", u"November",
                             u"December"};
-  for (int m = 0; m < 12; ++m) {
+  for (std::size_t m = 0; m < 12; ++m) {
     EXPECT_EQ(s.LongMonthNames[m], mesi[m]);
     EXPECT_EQ(s.ShortMonthNames[m], std::u16string(mesi[m]).substr(0, 3));
   }
   const char16_t* giorni[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
                               u"Thursday", u"Friday", u"Saturday"};
-  for (int d = 0; d < 7; ++d) {
+  for (std::size_t d = 0; d < 7; ++d) {
     EXPECT_EQ(s.LongDayNames[d], giorni[d]);
     EXPECT_EQ(s.ShortDayNames[d], std::u16string(giorni[d]).substr(0, 3));
   }
@@ -56,8 +56,8 @@ TEST_F(ImpostazioniTest, NothingReadableGivesTheDefaults) {
 
 TEST_F(ImpostazioniTest, NamesCountDaysFromSunday) {
   for (std::uint32_t i = 0; i < 7; ++i) {  // Monday first, as items go
-    locale_.voci[kVoceNomeGiorno1 + i] = u"giorno" + std::u16string(1, u'1' + i);
-    locale_.voci[kVoceNomeGiornoBreve1 + i] = std::u16string(1, u'1' + i);
+    locale_.voci[kVoceNomeGiorno1 + i] = u"giorno" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+    locale_.voci[kVoceNomeGiornoBreve1 + i] = std::u16string(1, static_cast<char16_t>(u'1' + i));
   }
   locale_.voci[kVoceNomeMese1 + 4] = u"maggio";
   locale_.voci[kVoceNomeMese1 + 5] = u"";  // empty: English for this one

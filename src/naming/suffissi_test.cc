@@ -96,7 +96,7 @@ TEST(SuffissiTest, HexadecimalText) {
 
 TEST(SuffissiTest, ProgressiveNumberAndItsProbes) {
   const struct {
-    std::vector<int> presenti;
+    std::vector<std::uint32_t> presenti;
     const char* risultato;
     int sonde;
   } casi[] = {
@@ -113,7 +113,7 @@ TEST(SuffissiTest, ProgressiveNumberAndItsProbes) {
   for (const auto& caso : casi) {
     TSistemaFinto sistema;
     sistema.AggiungiFile("report.txt");
-    for (int n : caso.presenti) {
+    for (std::uint32_t n : caso.presenti) {
       sistema.voci[InserisciSuffisso(TestoUtf8("report.txt"),
                                      TestoEsadecimale(n, 3))] = {};
     }
@@ -126,7 +126,7 @@ TEST(SuffissiTest, ProgressiveNumberAndItsProbes) {
 
 TEST(SuffissiTest, ProgressiveNumberPastFFF) {
   TSistemaFinto sistema;
-  for (int n = 1; n <= 0xFFF; ++n) {
+  for (std::uint32_t n = 1; n <= 0xFFF; ++n) {
     sistema.voci[InserisciSuffisso(TestoUtf8("report.txt"),
                                    TestoEsadecimale(n, 3))] = {};
   }
