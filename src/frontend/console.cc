@@ -137,8 +137,7 @@ void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
     console->ScriviRiga(TestoUtf8(testo.prima));
     return;
   }
-  console->ScriviRigaOem(TestoUtf8(testo.prima) + nome +
-                         TestoUtf8(testo.dopo));
+  console->ScriviRigaOem(TestoUtf8(testo.prima) + nome + TestoUtf8(testo.dopo));
 }
 
 // The error report ---
@@ -149,16 +148,15 @@ TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
   std::snprintf(cifre, sizeof cifre, "%08X", static_cast<unsigned>(posizione));
   std::string messaggio = e.Messaggio();
   if (!messaggio.empty() && messaggio.back() != '.') messaggio += '.';
-  return TestoUtf8(std::string("Exception ") + e.NomeClasse() +
-                   " in module ") +
-         modulo + TestoUtf8(std::string(" at ") + cifre + ".\r\n" +
-                            messaggio + "\r\n");
+  return TestoUtf8(std::string("Exception ") + e.NomeClasse() + " in module ") +
+         modulo +
+         TestoUtf8(std::string(" at ") + cifre + ".\r\n" + messaggio + "\r\n");
 }
 
 void RiportaErrore(TConsole* console, const Exception& e) {
   auto scrivi = [](const Exception& errore) {
-    TTesto rapporto = TestoRapporto(
-        errore, NomeProgramma(), PosizioneNelProgramma(errore.Indirizzo()));
+    TTesto rapporto = TestoRapporto(errore, NomeProgramma(),
+                                    PosizioneNelProgramma(errore.Indirizzo()));
     ScriviErrore(InPaginaCodice(rapporto, TPaginaCodice::kOem));
     ScriviErrore(kFineRiga);
   };

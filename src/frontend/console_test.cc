@@ -52,7 +52,7 @@ TEST_F(ConsoleTest, UsageBytes) {
   EXPECT_EQ(sistema_.Uscita(), attesa);
 
   // The character counts of the design, line by line (line 2 aside).
-  const std::size_t lunghezze[] = {16, 0, 0, 75, 0, 58, 41, 50,
+  const std::size_t lunghezze[] = {16, 0,  0,  75, 0,  58, 41, 50,
                                    54, 70, 68, 62, 59, 66, 0};
   std::string uscita = sistema_.Uscita();
   std::size_t inizio = 0;
@@ -77,8 +77,8 @@ TEST_F(ConsoleTest, RedirectedOutputLeavesInBlocksOf128) {
   EXPECT_EQ(sistema_.blocchi[1].size(), 128u);
   EXPECT_EQ(console_.Svuota(), 0);
   ASSERT_EQ(sistema_.blocchi.size(), 3u);
-  EXPECT_EQ(sistema_.Uscita(), std::string(100, 'a') + "\r\n" +
-                                   std::string(200, 'b') + "\r\n");
+  EXPECT_EQ(sistema_.Uscita(),
+            std::string(100, 'a') + "\r\n" + std::string(200, 'b') + "\r\n");
   EXPECT_EQ(sistema_.aperture, 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ConsoleTest, AccessDeniedHasItsOwnMessage) {
 #ifdef _WIN32
   const int negato = 5;
 #else
-  const int negato = 13;  // EACCES
+  const int negato = 13;                             // EACCES
 #endif
   EXPECT_EQ(EInOutError(negato, 0).Messaggio(), "File access denied");
   EXPECT_EQ(EInOutError(28, 0).Messaggio(), "I/O error 28");
@@ -145,7 +145,8 @@ TEST_F(ConsoleTest, Messages) {
       {TMessaggio::kEsisteGia,
        "Errore: Il file da creare \"dati/report_001.txt\" esiste gi" +
            std::string(kAccentata) + "."},
-      {TMessaggio::kCopiato, "Copiato file origine in \"dati/report_001.txt\"."},
+      {TMessaggio::kCopiato,
+       "Copiato file origine in \"dati/report_001.txt\"."},
       {TMessaggio::kErroreCopia,
        "Errore durante la copia in \"dati/report_001.txt\"."},
       {TMessaggio::kRinominato,

@@ -9,8 +9,8 @@
 
 #include "frontend/console.h"
 #include "naming/impostazioni_locali.h"
-#include "os/locale.h"
 #include "os/eccezioni.h"
+#include "os/locale.h"
 #include "os/sistema_finto.h"
 #include "os/testo.h"
 
@@ -174,9 +174,8 @@ TEST_F(FlussoFileTest, DatePart) {
        }) {
     sistema_.voci.clear();
     sistema_.AggiungiFile(c.argomenti.back(), "dati");
-    EXPECT_EQ(Esegui(c.argomenti),
-              "Rinominato file origine in \"" + std::string(c.nuovo) +
-                  "\".\r\n");
+    EXPECT_EQ(Esegui(c.argomenti), "Rinominato file origine in \"" +
+                                       std::string(c.nuovo) + "\".\r\n");
     EXPECT_TRUE(Esiste(c.nuovo)) << c.nuovo;
   }
 }
@@ -238,8 +237,7 @@ TEST_F(FlussoTargetTest, SReplacesInOneStep) {
 TEST_F(FlussoTargetTest, SCopyReplacesInOneStep) {
   EXPECT_EQ(Esegui({"-n", "-s", "-c", "questo.txt"}),
             "Copiato file origine in \"questo_001.txt\".\r\n");
-  EXPECT_EQ(sistema_.operazioni,
-            std::vector<std::string>{"sostituisci copia"});
+  EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sostituisci copia"});
   EXPECT_EQ(Contenuto("questo_001.txt"), "dati");
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
 }

@@ -26,7 +26,10 @@ TEST(DividiRigaComandoTest, QuotingRules) {
       {"", {}},
       {"   ", {}},
       {"prog a b", {"prog", "a", "b"}},
-      {"prog\ta\x01" "b\x1f" "c", {"prog", "a", "b", "c"}},
+      {"prog\ta\x01"
+       "b\x1f"
+       "c",
+       {"prog", "a", "b", "c"}},
       {"prog  \"a b\"  c", {"prog", "a b", "c"}},
       {"prog a\"b c\"d", {"prog", "ab cd"}},
       {"prog a\"\"b", {"prog", "ab"}},
@@ -59,11 +62,13 @@ TEST(DividiRigaComandoTest, QuotingRules) {
 TEST(ScansionaTest, OptionsAndTheLastFileName) {
   TTesto nome_file;
   TOpzioni opzioni;
-  Scansiona(Testi({"-n", "questo.txt", "-", "--n", "altro.txt", "-dYYYY",
-                   "/x", "\xe2\x80\x93" "d"}),
+  Scansiona(Testi({"-n", "questo.txt", "-", "--n", "altro.txt", "-dYYYY", "/x",
+                   "\xe2\x80\x93"
+                   "d"}),
             &nome_file, &opzioni);
   // Only U+002D opens an option: "/x" and an en dash are file names.
-  EXPECT_EQ(nome_file, TestoUtf8("\xe2\x80\x93" "d"));
+  EXPECT_EQ(nome_file, TestoUtf8("\xe2\x80\x93"
+                                 "d"));
   EXPECT_EQ(opzioni, Testi({"n", "", "-n", "dYYYY"}));
 }
 

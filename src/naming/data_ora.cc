@@ -62,7 +62,8 @@ char16_t Maiuscola(char16_t c) {
 
 // True when |f| holds, from |i| on, all of |modello| (in capitals) apart
 // from case.
-bool Comincia(std::u16string_view f, std::size_t i, std::u16string_view modello) {
+bool Comincia(std::u16string_view f, std::size_t i,
+              std::u16string_view modello) {
   if (f.size() - i < modello.size()) return false;
   for (std::size_t k = 0; k < modello.size(); ++k) {
     if (Maiuscola(f[i + k]) != modello[k]) return false;
@@ -98,9 +99,7 @@ class TFormattatore {
 
   void Espandi(std::u16string_view formato);
 
-  std::u16string Risultato() const {
-    return std::u16string(area_, riempiti_);
-  }
+  std::u16string Risultato() const { return std::u16string(area_, riempiti_); }
 
  private:
   // The state of one expansion, with the date and time of the value
@@ -160,7 +159,8 @@ class TFormattatore {
           static_cast<char16_t>(u'0' + resto % 10);
       resto /= 10;
     } while (resto != 0 || n < static_cast<std::size_t>(cifre));
-    Scrivi(std::u16string_view(testo + (sizeof testo / sizeof testo[0] - n), n));
+    Scrivi(
+        std::u16string_view(testo + (sizeof testo / sizeof testo[0] - n), n));
   }
 
   DateTimeValue valore_;
@@ -198,8 +198,17 @@ void TFormattatore::Carattere(TEspansione* e) {
     e->ultima = u;
   }
   switch (u) {
-    case u'C': case u'D': case u'E': case u'G': case u'H': case u'M':
-    case u'N': case u'S': case u'T': case u'Y': case u'Z': {
+    case u'C':
+    case u'D':
+    case u'E':
+    case u'G':
+    case u'H':
+    case u'M':
+    case u'N':
+    case u'S':
+    case u'T':
+    case u'Y':
+    case u'Z': {
       std::size_t n = 1;
       while (e->pos < e->f.size() && e->f[e->pos] == c) {
         ++n;
@@ -248,8 +257,9 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       if (n <= 2) {
         ScriviNumero(e->mese, static_cast<int>(n));
       } else {
-        Scrivi((n == 3 ? s.ShortMonthNames : s.LongMonthNames)
-                   [static_cast<std::size_t>(e->mese - 1)]);
+        Scrivi((n == 3
+                    ? s.ShortMonthNames
+                    : s.LongMonthNames)[static_cast<std::size_t>(e->mese - 1)]);
       }
       break;
     case u'N':
@@ -394,9 +404,9 @@ bool TryEncodeDate(int year, int month, int day, DateTimeValue* value) {
   const int* prima = kGiorniPrimaDelMese[Bisestile(year) ? 1 : 0];
   if (day > prima[month] - prima[month - 1]) return false;
   std::int64_t y = year - 1;
-  *value = static_cast<DateTimeValue>(y * 365 + y / 4 - y / 100 + y / 400 +
-                                      prima[month - 1] + day -
-                                      kGiorniPrimaDel1899);
+  *value =
+      static_cast<DateTimeValue>(y * 365 + y / 4 - y / 100 + y / 400 +
+                                 prima[month - 1] + day - kGiorniPrimaDel1899);
   return true;
 }
 

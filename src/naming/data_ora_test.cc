@@ -121,7 +121,8 @@ TEST(DateTimeValueTest, TimesRoundTripToTheMillisecond) {
 
 TEST(CurrentLocalDateTimeTest, EncodesTheClock) {
   TSistemaFinto sistema;
-  EXPECT_EQ(CurrentLocalDateTime(&sistema), Momento(2007, 8, 31, 16, 55, 7, 45));
+  EXPECT_EQ(CurrentLocalDateTime(&sistema),
+            Momento(2007, 8, 31, 16, 55, 7, 45));
 }
 
 TEST(CurrentLocalDateTimeTest, AClockOutsideTheCalendarFails) {
@@ -134,7 +135,8 @@ TEST(CurrentLocalDateTimeTest, AClockOutsideTheCalendarFails) {
            {{10000, 1, 1, 0, 0, 0, 0}, true, "Invalid argument to date encode"},
            {{0, 12, 31, 23, 0, 0, 0}, true, "Invalid argument to date encode"},
            {{}, false, "Invalid argument to date encode"},
-           {{2016, 12, 31, 23, 59, 60, 0}, true,
+           {{2016, 12, 31, 23, 59, 60, 0},
+            true,
             "Invalid argument to time encode"},
        }) {
     TSistemaFinto sistema;
@@ -177,7 +179,8 @@ class FormatTest : public ::testing::Test {
     const char* risultato;
   };
   void Tabella(const std::vector<Caso>& casi, DateTimeValue v) {
-    for (const Caso& c : casi) EXPECT_EQ(F(c.formato, v), c.risultato) << c.formato;
+    for (const Caso& c : casi)
+      EXPECT_EQ(F(c.formato, v), c.risultato) << c.formato;
   }
   void Tabella(const std::vector<Caso>& casi) {
     Tabella(casi, Momento(2007, 8, 31, 16, 55, 7, 45));
@@ -201,10 +204,22 @@ TEST_F(FormatTest, UsageExamplesAndYears) {
 }
 
 TEST_F(FormatTest, Numbers) {
-  Tabella({{"d", "5"},   {"dd", "05"},  {"m", "8"},    {"mm", "08"},
-           {"h", "9"},   {"hh", "09"},  {"n", "5"},    {"nn", "05"},
-           {"nnn", "05"}, {"s", "3"},   {"ss", "03"},  {"sss", "03"},
-           {"z", "7"},   {"zz", "07"},  {"zzz", "007"}, {"zzzz", "007"}},
+  Tabella({{"d", "5"},
+           {"dd", "05"},
+           {"m", "8"},
+           {"mm", "08"},
+           {"h", "9"},
+           {"hh", "09"},
+           {"n", "5"},
+           {"nn", "05"},
+           {"nnn", "05"},
+           {"s", "3"},
+           {"ss", "03"},
+           {"sss", "03"},
+           {"z", "7"},
+           {"zz", "07"},
+           {"zzz", "007"},
+           {"zzzz", "007"}},
           Momento(2007, 8, 5, 9, 5, 3, 7));
   // A minimum, not a width: longer numbers are written in full.
   EXPECT_EQ(F("z", Momento(2007, 8, 5, 9, 5, 3, 123)), "123");
@@ -237,7 +252,9 @@ TEST_F(FormatTest, MinutesAfterAnHour) {
            {"mmhh", "0816"},
            {"hhmmmm", "1655"},
            {"hh:mm:mm", "16:55:08"},
-           {"hh\xF0\x9F\x98\x80mm", "16\xF0\x9F\x98\x80" "08"},
+           {"hh\xF0\x9F\x98\x80mm",
+            "16\xF0\x9F\x98\x80"
+            "08"},
            {"hh1mm", "16155"},
            {"h-m", "16-55"},
            {"hhdmm", "163108"}});
@@ -320,7 +337,8 @@ TEST_F(FormatTest, QuotesSeparatorsAndTheTokenC) {
 TEST_F(FormatTest, AFormatEndsAtItsFirstNull) {
   using namespace std::string_view_literals;
   auto f = [&](std::u16string_view formato) {
-    return FormatDateTimeText(formato, Momento(2007, 8, 31, 16, 55), s_, nullptr);
+    return FormatDateTimeText(formato, Momento(2007, 8, 31, 16, 55), s_,
+                              nullptr);
   };
   EXPECT_EQ(f(u"yy\0mm"sv), u"07");
   EXPECT_EQ(f(u"\0mm"sv), u"31/08/2007 16:55:00");
@@ -351,25 +369,32 @@ TEST_F(FormatTest, SurrogatePairs) {
   using namespace std::string_view_literals;
   const std::u16string emoji = u"\U0001F600";
   auto f = [&](std::u16string_view formato) {
-    return FormatDateTimeText(formato, Momento(2007, 8, 31, 16, 55), s_, nullptr);
+    return FormatDateTimeText(formato, Momento(2007, 8, 31, 16, 55), s_,
+                              nullptr);
   };
   EXPECT_EQ(f(emoji + u"yyyy"), emoji + u"2007");
   // Lone halves are characters of their own, written unchanged.
-  EXPECT_EQ(f(u"\xDC80yy\xD800"), u"\xDC80" u"07\xD800");
+  EXPECT_EQ(f(u"\xDC80yy\xD800"),
+            u"\xDC80"
+            u"07\xD800");
   // Quoted text and the look-ahead step over pairs as wholes.
-  EXPECT_EQ(f(u"'" + emoji + u"'hh" + emoji + u"am/pm"), emoji + u"04" + emoji + u"pm");
+  EXPECT_EQ(f(u"'" + emoji + u"'hh" + emoji + u"am/pm"),
+            emoji + u"04" + emoji + u"pm");
 }
 
 TEST_F(FormatTest, TheResultStopsAt256CodeUnits) {
   EXPECT_EQ(F(std::string(300, '_')), std::string(256, '_'));
   EXPECT_EQ(F(std::string(256, '_') + "yyyy"), std::string(256, '_'));
   s_.LongMonthNames[7] = u"Augustus";
-  EXPECT_EQ(F(std::string(250, '_') + "mmmm"), std::string(250, '_') + "August");
+  EXPECT_EQ(F(std::string(250, '_') + "mmmm"),
+            std::string(250, '_') + "August");
   // Once full, nothing more goes in, not even a shorter text.
-  EXPECT_EQ(F(std::string(250, '_') + "mmmm-"), std::string(250, '_') + "August");
+  EXPECT_EQ(F(std::string(250, '_') + "mmmm-"),
+            std::string(250, '_') + "August");
   // The cut can fall inside a surrogate pair.
-  std::u16string r = FormatDateTimeText(std::u16string(255, u'_') + u"\U0001F600",
-                                        Momento(2007, 8, 31), s_, nullptr);
+  std::u16string r =
+      FormatDateTimeText(std::u16string(255, u'_') + u"\U0001F600",
+                         Momento(2007, 8, 31), s_, nullptr);
   EXPECT_EQ(r, std::u16string(255, u'_') + u"\xD83D");
   // Composite expansions share the same area.
   s_.ShortDateFormat = std::u16string(200, u'x');
@@ -394,7 +419,7 @@ TEST_F(FormatTest, EraTokens) {
   EXPECT_EQ(F("g"), "\xF0\xA0\x80\x80");
 
   era_.ere[u"gg"] = u"\u4e2d\u83ef\u6c11\u570b";  // four characters
-  LocaleLanguage = {0x04, 1};                       // Traditional Chinese
+  LocaleLanguage = {0x04, 1};                     // Traditional Chinese
   EXPECT_EQ(F("g"), "\xE6\xB0\x91\xE5\x9C\x8B");
   EXPECT_EQ(F("gg"), "\xE4\xB8\xAD\xE8\x8F\xAF\xE6\xB0\x91\xE5\x9C\x8B");
   LocaleLanguage = {0x04, 2};  // Simplified Chinese: the whole name

@@ -18,15 +18,16 @@ namespace {
 
 constexpr std::size_t kLunghezzaMassima = 255;
 
-constexpr const char16_t* kMesiBrevi[12] = {
-    u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-constexpr const char16_t* kMesi[12] = {
-    u"January", u"February", u"March",     u"April",   u"May",      u"June",
-    u"July",    u"August",   u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMesiBrevi[12] = {u"Jan", u"Feb", u"Mar", u"Apr",
+                                            u"May", u"Jun", u"Jul", u"Aug",
+                                            u"Sep", u"Oct", u"Nov", u"Dec"};
+constexpr const char16_t* kMesi[12] = {u"January", u"February", u"March",
+                                       u"April",   u"May",      u"June",
+                                       u"July",    u"August",   u"September",
+                                       u"October", u"November", u"December"};
 constexpr const char16_t* kGiorniBrevi[7] = {u"Sun", u"Mon", u"Tue", u"Wed",
                                              u"Thu", u"Fri", u"Sat"};
-constexpr const char16_t* kGiorni[7] = {u"Sunday",   u"Monday", u"Tuesday",
+constexpr const char16_t* kGiorni[7] = {u"Sunday",    u"Monday",   u"Tuesday",
                                         u"Wednesday", u"Thursday", u"Friday",
                                         u"Saturday"};
 
@@ -151,7 +152,8 @@ void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings) {
   for (std::uint32_t m = 0; m < 12; ++m) {
     settings->ShortMonthNames[m] =
         ReadName(locale, kVoceNomeMeseBreve1 + m, kMesiBrevi[m]);
-    settings->LongMonthNames[m] = ReadName(locale, kVoceNomeMese1 + m, kMesi[m]);
+    settings->LongMonthNames[m] =
+        ReadName(locale, kVoceNomeMese1 + m, kMesi[m]);
   }
   settings->DateSeparator = ReadLocaleChar(locale, kVoceSeparatoreData, u'/');
   settings->ShortDateFormat = ConvertDatePicture(
@@ -164,8 +166,8 @@ void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings) {
 
   // The time pictures are assembled, not read: the colons stand for the
   // time separator and AMPM for the designators.
-  std::u16string ora = ReadLocaleNumber(locale, kVoceZeroOra, 0) != 0 ? u"hh"
-                                                                      : u"h";
+  std::u16string ora =
+      ReadLocaleNumber(locale, kVoceZeroOra, 0) != 0 ? u"hh" : u"h";
   std::u16string prima, dopo;
   if (ReadLocaleNumber(locale, kVoceFormatoOra, 0) == 0) {
     if (ReadLocaleNumber(locale, kVocePosizioneAmPm, 0) != 0) {

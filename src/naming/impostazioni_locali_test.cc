@@ -38,15 +38,15 @@ TEST_F(ImpostazioniTest, NothingReadableGivesTheDefaults) {
   EXPECT_EQ(s.TimePMString, u"pm");
   EXPECT_EQ(s.ShortTimeFormat, u"h:mm AMPM");
   EXPECT_EQ(s.LongTimeFormat, u"h:mm:ss AMPM");
-  const char16_t* mesi[] = {u"January", u"February", u"March", u"April",
-                            u"May", u"June", u"July", u"August",
-                            u"September", u"October", u"November",
-                            u"December"};
+  const char16_t* mesi[] = {u"January", u"February", u"March",
+                            u"April",   u"May",      u"June",
+                            u"July",    u"August",   u"September",
+                            u"October", u"November", u"December"};
   for (std::size_t m = 0; m < 12; ++m) {
     EXPECT_EQ(s.LongMonthNames[m], mesi[m]);
     EXPECT_EQ(s.ShortMonthNames[m], std::u16string(mesi[m]).substr(0, 3));
   }
-  const char16_t* giorni[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+  const char16_t* giorni[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                               u"Thursday", u"Friday", u"Saturday"};
   for (std::size_t d = 0; d < 7; ++d) {
     EXPECT_EQ(s.LongDayNames[d], giorni[d]);
@@ -56,8 +56,10 @@ TEST_F(ImpostazioniTest, NothingReadableGivesTheDefaults) {
 
 TEST_F(ImpostazioniTest, NamesCountDaysFromSunday) {
   for (std::uint32_t i = 0; i < 7; ++i) {  // Monday first, as items go
-    locale_.voci[kVoceNomeGiorno1 + i] = u"giorno" + std::u16string(1, static_cast<char16_t>(u'1' + i));
-    locale_.voci[kVoceNomeGiornoBreve1 + i] = std::u16string(1, static_cast<char16_t>(u'1' + i));
+    locale_.voci[kVoceNomeGiorno1 + i] =
+        u"giorno" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+    locale_.voci[kVoceNomeGiornoBreve1 + i] =
+        std::u16string(1, static_cast<char16_t>(u'1' + i));
   }
   locale_.voci[kVoceNomeMese1 + 4] = u"maggio";
   locale_.voci[kVoceNomeMese1 + 5] = u"";  // empty: English for this one
@@ -136,7 +138,9 @@ TEST_F(ImpostazioniTest, EraCalendarsAndEastAsianLanguages) {
   } casi[] = {
       {0x0411, u"3", u"gg y/M/d", u"ggg e/M/d"},
       {0x0411, u"4", u"yyyy yyy GG", u"eeee eee ggg"},
-      {0x0412, u"5", u"YY\xD83D\xDE00y", u"ee\xD83D\xDE00" u"e"},
+      {0x0412, u"5", u"YY\xD83D\xDE00y",
+       u"ee\xD83D\xDE00"
+       u"e"},
       {0x0411, u"1", u"gg yyyy/MM/dd", u" yyyy/MM/dd"},
       {0x0804, u"1", u"Ggyyyy", u"yyyy"},
       {0x0410, u"1", u"gg yyyy", u"gg yyyy"},
@@ -160,8 +164,8 @@ TEST_F(ImpostazioniTest, LanguageIdentity) {
     int primaria;
     int sub;
   } casi[] = {
-      {0, 9, 1}, {0x0410, 0x10, 1}, {0x0404, 4, 1}, {0x0804, 4, 2},
-      {0x00050411, 0x11, 1},  // a sort order above the language
+      {0, 9, 1},      {0x0410, 0x10, 1},     {0x0404, 4, 1},
+      {0x0804, 4, 2}, {0x00050411, 0x11, 1},  // a sort order above the language
   };
   for (const auto& caso : casi) {
     locale_.identificatore = caso.identificatore;

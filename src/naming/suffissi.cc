@@ -30,8 +30,8 @@ std::size_t UltimoDelimitatore(const TTesto& nome) {
 }
 
 TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
-  return InserisciSuffisso(nome,
-                           TestoEsadecimale(static_cast<std::uint32_t>(n), cifre));
+  return InserisciSuffisso(
+      nome, TestoEsadecimale(static_cast<std::uint32_t>(n), cifre));
 }
 
 }  // namespace

@@ -12,20 +12,20 @@ namespace tolbex {
 
 // Locale items, by their Windows numbers, which both platforms answer.
 enum TVoceLocale : std::uint32_t {
-  kVoceSeparatoreData = 0x1D,       // LOCALE_SDATE
-  kVoceSeparatoreOra = 0x1E,        // LOCALE_STIME
-  kVoceDataBreve = 0x1F,            // LOCALE_SSHORTDATE
-  kVoceDataLunga = 0x20,            // LOCALE_SLONGDATE
-  kVoceFormatoOra = 0x23,           // LOCALE_ITIME: 0 for a 12-hour clock
-  kVoceZeroOra = 0x25,              // LOCALE_ITLZERO: 1 for a leading zero
-  kVoceAm = 0x28,                   // LOCALE_S1159
-  kVocePm = 0x29,                   // LOCALE_S2359
-  kVoceNomeGiorno1 = 0x2A,          // LOCALE_SDAYNAME1, Monday, to 0x30
-  kVoceNomeGiornoBreve1 = 0x31,     // LOCALE_SABBREVDAYNAME1 to 0x37
-  kVoceNomeMese1 = 0x38,            // LOCALE_SMONTHNAME1, January, to 0x43
-  kVoceNomeMeseBreve1 = 0x44,       // LOCALE_SABBREVMONTHNAME1 to 0x4F
-  kVocePosizioneAmPm = 0x1005,      // LOCALE_ITIMEMARKPOSN: 1 marker first
-  kVoceTipoCalendario = 0x1009,     // LOCALE_ICALENDARTYPE
+  kVoceSeparatoreData = 0x1D,    // LOCALE_SDATE
+  kVoceSeparatoreOra = 0x1E,     // LOCALE_STIME
+  kVoceDataBreve = 0x1F,         // LOCALE_SSHORTDATE
+  kVoceDataLunga = 0x20,         // LOCALE_SLONGDATE
+  kVoceFormatoOra = 0x23,        // LOCALE_ITIME: 0 for a 12-hour clock
+  kVoceZeroOra = 0x25,           // LOCALE_ITLZERO: 1 for a leading zero
+  kVoceAm = 0x28,                // LOCALE_S1159
+  kVocePm = 0x29,                // LOCALE_S2359
+  kVoceNomeGiorno1 = 0x2A,       // LOCALE_SDAYNAME1, Monday, to 0x30
+  kVoceNomeGiornoBreve1 = 0x31,  // LOCALE_SABBREVDAYNAME1 to 0x37
+  kVoceNomeMese1 = 0x38,         // LOCALE_SMONTHNAME1, January, to 0x43
+  kVoceNomeMeseBreve1 = 0x44,    // LOCALE_SABBREVMONTHNAME1 to 0x4F
+  kVocePosizioneAmPm = 0x1005,   // LOCALE_ITIMEMARKPOSN: 1 marker first
+  kVoceTipoCalendario = 0x1009,  // LOCALE_ICALENDARTYPE
 };
 
 // A locale whose items can be read: on Windows a locale identifier read

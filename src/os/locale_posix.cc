@@ -1,7 +1,5 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/locale.h"
-
 #include <langinfo.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -16,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/locale.h"
 #include "os/strftime.h"
 #include "os/utf.h"
 
@@ -133,11 +132,12 @@ class LocalePosix final : public TFonteLocale {
     };
     if (voce >= kVoceNomeGiorno1 && voce < kVoceNomeGiorno1 + 7) {
       // Windows counts from Monday, the C library from Sunday.
-      return langinfo(static_cast<nl_item>(DAY_1 + (voce - kVoceNomeGiorno1 + 1) % 7));
+      return langinfo(
+          static_cast<nl_item>(DAY_1 + (voce - kVoceNomeGiorno1 + 1) % 7));
     }
     if (voce >= kVoceNomeGiornoBreve1 && voce < kVoceNomeGiornoBreve1 + 7) {
-      return langinfo(
-          static_cast<nl_item>(ABDAY_1 + (voce - kVoceNomeGiornoBreve1 + 1) % 7));
+      return langinfo(static_cast<nl_item>(
+          ABDAY_1 + (voce - kVoceNomeGiornoBreve1 + 1) % 7));
     }
     // The plain month names, not the genitive forms that MON and ABMON
     // hold in some languages.
@@ -153,7 +153,8 @@ class LocalePosix final : public TFonteLocale {
       return langinfo(
           static_cast<nl_item>(_NL_ABALTMON_1 + (voce - kVoceNomeMeseBreve1)));
 #else
-      return langinfo(static_cast<nl_item>(ABMON_1 + (voce - kVoceNomeMeseBreve1)));
+      return langinfo(
+          static_cast<nl_item>(ABMON_1 + (voce - kVoceNomeMeseBreve1)));
 #endif
     }
     switch (voce) {

@@ -50,9 +50,9 @@ TEST_F(LocaleRealeTest, ItalianGermanJapaneseEnglish) {
   EXPECT_EQ(de.DateSeparator, u'.');
   // The locale's dots stand as "/", which writes the separator.
   EXPECT_EQ(de.ShortDateFormat.find(u'.'), std::u16string::npos);
-  EXPECT_EQ(std::count(de.ShortDateFormat.begin(), de.ShortDateFormat.end(),
-                       u'/'),
-            2);
+  EXPECT_EQ(
+      std::count(de.ShortDateFormat.begin(), de.ShortDateFormat.end(), u'/'),
+      2);
 
   const TFormatSettings& ja = Riempi("ja-JP");
   EXPECT_EQ(LocaleLanguage.PrimaryLanguage, 0x11);
@@ -193,8 +193,7 @@ TEST(LocaleTest, JapaneseEras) {
   // Locales without eras, and one that is not installed.
   for (const char* nome : {"it_IT.UTF-8", "C", "ja_XX.UTF-8"}) {
     std::u16string testo;
-    EXPECT_FALSE(ApriLocale(nome)->DataEra(2007, 8, 31, u"gg", &testo))
-        << nome;
+    EXPECT_FALSE(ApriLocale(nome)->DataEra(2007, 8, 31, u"gg", &testo)) << nome;
   }
 }
 

@@ -1,13 +1,13 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/locale.h"
-
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "os/locale.h"
 
 namespace tolbex {
 

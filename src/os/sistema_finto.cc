@@ -40,8 +40,7 @@ bool TSistemaFinto::EsisteFile(const TTesto& nome) {
   return voce != voci.end() && !voce->second.cartella;
 }
 
-bool TSistemaFinto::Sposta(const TTesto& origine,
-                           const TTesto& destinazione) {
+bool TSistemaFinto::Sposta(const TTesto& origine, const TTesto& destinazione) {
   return Opera("sposta", origine, destinazione, false, false);
 }
 
@@ -66,8 +65,7 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
       sorgente->second.cartella) {
     return false;
   }
-  if (bersaglio != voci.end() &&
-      (!sostituisci || bersaglio->second.cartella)) {
+  if (bersaglio != voci.end() && (!sostituisci || bersaglio->second.cartella)) {
     return false;
   }
   voci[destinazione] = sorgente->second;

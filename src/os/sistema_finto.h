@@ -52,7 +52,7 @@ class TSistemaFinto final : public TSistema {
 
   // The file system.
   std::map<TTesto, TVoce> voci;
-  int sonde = 0;                       // calls of EsisteFile
+  int sonde = 0;                              // calls of EsisteFile
   std::function<void(int sonda)> alla_sonda;  // runs before each probe
   std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"
   bool operazioni_falliscono = false;

@@ -1,7 +1,5 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/sistema.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/sistema.h"
 #include "os/testo.h"
 #include "os/utf.h"
 
@@ -140,8 +139,8 @@ class Temporaneo {
   bool CopiaDati(int sorgente) {
     bool copiato = false;
     for (;;) {
-      ssize_t n = copy_file_range(sorgente, nullptr, fd_, nullptr,
-                                  kPassoCopia, 0);
+      ssize_t n =
+          copy_file_range(sorgente, nullptr, fd_, nullptr, kPassoCopia, 0);
       if (n == 0) return true;
       if (n > 0) {
         copiato = true;
@@ -162,8 +161,8 @@ class Temporaneo {
         if (errno == EINTR) continue;
         return false;
       }
-      if (ScriviTutto(fd_, std::string_view(buffer, static_cast<std::size_t>(
-                                                        letti))) != 0) {
+      if (ScriviTutto(fd_, std::string_view(
+                               buffer, static_cast<std::size_t>(letti))) != 0) {
         return false;
       }
     }

@@ -58,15 +58,18 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
     std::string testo;
     std::string atteso;
   } casi[] = {
-      {"gi\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80", "gi\xc3\xa0 \xe2\x82\xac "
-                                                   "\xf0\x9f\x98\x80"},
+      {"gi\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80",
+       "gi\xc3\xa0 \xe2\x82\xac "
+       "\xf0\x9f\x98\x80"},
       // Each maximal ill-formed subpart becomes one "?".
-      {"a\xe2\x82" "b", "a?b"},
+      {"a\xe2\x82"
+       "b",
+       "a?b"},
       {"\xf0\x9f\x98", "?"},
-      {"\xc0\xaf", "??"},              // no lead byte takes C0
-      {"\xed\xa0\x80", "???"},         // a surrogate is not UTF-8
-      {"\xf4\x90\x80\x80", "????"},    // beyond U+10FFFF
-      {"\xe0\x80\x80", "???"},         // overlong
+      {"\xc0\xaf", "??"},            // no lead byte takes C0
+      {"\xed\xa0\x80", "???"},       // a surrogate is not UTF-8
+      {"\xf4\x90\x80\x80", "????"},  // beyond U+10FFFF
+      {"\xe0\x80\x80", "???"},       // overlong
       {"\x80\xbf", "??"},
       {"\xff", "?"},
       // Control characters, C0 and C1, and DEL.
@@ -86,7 +89,9 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
 // The real file system, in a new folder of its own.
 class FileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { cartella_ = NuovaCartella(fs::temp_directory_path()); }
+  void SetUp() override {
+    cartella_ = NuovaCartella(fs::temp_directory_path());
+  }
   void TearDown() override {
     std::error_code ignorato;
     fs::remove_all(cartella_, ignorato);
@@ -284,8 +289,8 @@ TEST_F(FileSystemTest, ATargetThatCannotBeReplacedStays) {
 // file systems.
 TEST_F(FileSystemTest, AcrossFileSystems) {
   struct stat qui, altrove;
-  if (stat("/dev/shm", &altrove) != 0 ||
-      stat(cartella_.c_str(), &qui) != 0 || qui.st_dev == altrove.st_dev) {
+  if (stat("/dev/shm", &altrove) != 0 || stat(cartella_.c_str(), &qui) != 0 ||
+      qui.st_dev == altrove.st_dev) {
     GTEST_SKIP() << "no second file system";
   }
   fs::path lontana = NuovaCartella("/dev/shm");

@@ -1,7 +1,5 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/sistema.h"
-
 #include <windows.h>
 
 #include <cstddef>
@@ -9,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/sistema.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -35,9 +34,8 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
 // text.
 TTesto TemporaneoAccanto(const TTesto& nome) {
   std::size_t separatore = nome.find_last_of(L"\\/:");
-  TTesto cartella = separatore == TTesto::npos
-                        ? TTesto(L".")
-                        : nome.substr(0, separatore + 1);
+  TTesto cartella = separatore == TTesto::npos ? TTesto(L".")
+                                               : nome.substr(0, separatore + 1);
   wchar_t percorso[MAX_PATH];
   if (GetTempFileNameW(cartella.c_str(), L"tbx", 0, percorso) == 0) {
     return TTesto();

@@ -33,24 +33,41 @@ void Dividi(std::string_view formato, std::string_view formato_ampm,
     TPezzoStrftime pezzo;
     pezzo.campo = true;
     for (; i < formato.size() && std::strchr("-_0^#", formato[i]); ++i) {
-      if (formato[i] != '^' && formato[i] != '#') pezzo.riempimento = formato[i];
+      if (formato[i] != '^' && formato[i] != '#')
+        pezzo.riempimento = formato[i];
     }
     while (i < formato.size() && formato[i] >= '0' && formato[i] <= '9') ++i;
     if (i < formato.size() && (formato[i] == 'E' || formato[i] == 'O')) ++i;
     if (i == formato.size()) break;
     pezzo.conversione = formato[i++];
     switch (pezzo.conversione) {
-      case 'D': Dividi("%m/%d/%y", "", false, pezzi); break;
-      case 'F': Dividi("%Y-%m-%d", "", false, pezzi); break;
-      case 'T': Dividi("%H:%M:%S", "", false, pezzi); break;
-      case 'R': Dividi("%H:%M", "", false, pezzi); break;
+      case 'D':
+        Dividi("%m/%d/%y", "", false, pezzi);
+        break;
+      case 'F':
+        Dividi("%Y-%m-%d", "", false, pezzi);
+        break;
+      case 'T':
+        Dividi("%H:%M:%S", "", false, pezzi);
+        break;
+      case 'R':
+        Dividi("%H:%M", "", false, pezzi);
+        break;
       case 'r':
         if (spiega_r) Dividi(formato_ampm, "", false, pezzi);
         break;
-      case '%': AggiungiTesto(pezzi, '%'); break;
-      case 'n': AggiungiTesto(pezzi, '\n'); break;
-      case 't': AggiungiTesto(pezzi, '\t'); break;
-      default: pezzi->push_back(std::move(pezzo)); break;
+      case '%':
+        AggiungiTesto(pezzi, '%');
+        break;
+      case 'n':
+        AggiungiTesto(pezzi, '\n');
+        break;
+      case 't':
+        AggiungiTesto(pezzi, '\t');
+        break;
+      default:
+        pezzi->push_back(std::move(pezzo));
+        break;
     }
   }
 }
@@ -112,21 +129,54 @@ std::string ImmagineStrftime(const std::vector<TPezzoStrftime>& pezzi) {
     const bool corto = pezzo.riempimento == '-' || pezzo.riempimento == '_';
     const bool zero = pezzo.riempimento == '0';
     switch (pezzo.conversione) {
-      case 'd': immagine += corto ? "d" : "dd"; break;
-      case 'e': immagine += zero ? "dd" : "d"; break;
-      case 'm': immagine += corto ? "m" : "mm"; break;
-      case 'y': immagine += "yy"; break;
-      case 'Y': immagine += "yyyy"; break;
-      case 'b': case 'h': immagine += "mmm"; break;
-      case 'B': immagine += "mmmm"; break;
-      case 'a': immagine += "ddd"; break;
-      case 'A': immagine += "dddd"; break;
-      case 'H': case 'I': immagine += corto ? "h" : "hh"; break;
-      case 'k': case 'l': immagine += zero ? "hh" : "h"; break;
-      case 'M': immagine += corto ? "n" : "nn"; break;
-      case 'S': immagine += corto ? "s" : "ss"; break;
-      case 'p': case 'P': immagine += "AMPM"; break;
-      default: break;
+      case 'd':
+        immagine += corto ? "d" : "dd";
+        break;
+      case 'e':
+        immagine += zero ? "dd" : "d";
+        break;
+      case 'm':
+        immagine += corto ? "m" : "mm";
+        break;
+      case 'y':
+        immagine += "yy";
+        break;
+      case 'Y':
+        immagine += "yyyy";
+        break;
+      case 'b':
+      case 'h':
+        immagine += "mmm";
+        break;
+      case 'B':
+        immagine += "mmmm";
+        break;
+      case 'a':
+        immagine += "ddd";
+        break;
+      case 'A':
+        immagine += "dddd";
+        break;
+      case 'H':
+      case 'I':
+        immagine += corto ? "h" : "hh";
+        break;
+      case 'k':
+      case 'l':
+        immagine += zero ? "hh" : "h";
+        break;
+      case 'M':
+        immagine += corto ? "n" : "nn";
+        break;
+      case 'S':
+        immagine += corto ? "s" : "ss";
+        break;
+      case 'p':
+      case 'P':
+        immagine += "AMPM";
+        break;
+      default:
+        break;
     }
   }
   return immagine;

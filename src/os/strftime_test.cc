@@ -21,7 +21,9 @@ TEST(StrftimeTest, PicturesAndSeparators) {
       {"%D", "mm/dd/yy", "/"},
       {"%F", "yyyy-mm-dd", "-"},
       {"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5",
-       "yyyy\xe5\xb9\xb4mm\xe6\x9c\x88" "dd\xe6\x97\xa5", nullptr},
+       "yyyy\xe5\xb9\xb4mm\xe6\x9c\x88"
+       "dd\xe6\x97\xa5",
+       nullptr},
       {"%-d.%-m.%Y", "d.m.yyyy", "."},
       {"%e/%0e/%_m", "d/dd/m", "/"},
       {"%Ey %Od", "yy dd", " "},

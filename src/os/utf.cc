@@ -89,7 +89,8 @@ std::u16string Utf16DaByte(std::string_view byte) {
     } else {
       for (int i = 0; i < -n; ++i) {
         testo.push_back(static_cast<char16_t>(
-            kByteSpaiato + static_cast<unsigned char>(byte[static_cast<std::size_t>(i)])));
+            kByteSpaiato +
+            static_cast<unsigned char>(byte[static_cast<std::size_t>(i)])));
       }
       n = -n;
     }
@@ -105,7 +106,8 @@ std::string ByteDaUtf16(std::u16string_view testo) {
     char32_t c = testo[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < testo.size() &&
         testo[i + 1] >= 0xDC00 && testo[i + 1] <= 0xDFFF) {
-      AggiungiUtf8(0x10000 + ((c - 0xD800) << 10) + (testo[++i] - 0xDC00), &byte);
+      AggiungiUtf8(0x10000 + ((c - 0xD800) << 10) + (testo[++i] - 0xDC00),
+                   &byte);
     } else if (c >= kByteSpaiato + 0x80 && c <= kByteSpaiato + 0xFF) {
       byte.push_back(static_cast<char>(c - kByteSpaiato));
     } else if (c >= 0xD800 && c <= 0xDFFF) {
