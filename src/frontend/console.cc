@@ -19,12 +19,12 @@ namespace {
 
 constexpr std::string_view kFineRiga = "\r\n";
 
+// clang-format off
 constexpr const char* kUsage[] = {
     "Tolbex - Tolbex ",
     "Programma abbinato al software Quarvelo  www.quarvelo.example",
     "",
-    " Tolbex [-n] [-d[dd][mm][yyyy][hh][nn]] [-c] [-s] <nome file da "
-    "rinominare>",
+    " Tolbex [-n] [-d[dd][mm][yyyy][hh][nn]] [-c] [-s] <nome file da rinominare>",
     "",
     " Rinomia il file indicato nel modo indicato dalle opzioni:",
     "  -n   = Aggiunge un numero progressivo. ",
@@ -37,6 +37,7 @@ constexpr const char* kUsage[] = {
     "  -s   = Se il file di destinazione esiste allora lo sovrascrive. ",
     "",
 };
+// clang-format on
 
 // The pieces around the name, in UTF-8, indexed by TMessaggio.
 struct TTestoMessaggio {
@@ -145,7 +146,8 @@ void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
 TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
                      std::uint32_t posizione) {
   char cifre[9];
-  std::snprintf(cifre, sizeof cifre, "%08X", static_cast<unsigned>(posizione));
+  static_cast<void>(std::snprintf(cifre, sizeof cifre, "%08X",
+                                  static_cast<unsigned>(posizione)));
   std::string messaggio = e.Messaggio();
   if (!messaggio.empty() && messaggio.back() != '.') messaggio += '.';
   return TestoUtf8(std::string("Exception ") + e.NomeClasse() + " in module ") +

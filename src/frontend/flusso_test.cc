@@ -97,8 +97,8 @@ class FlussoFileTest : public ::testing::Test {
     return uscita.substr(0, uscita.size() - 2);
   }
 
-  bool Esiste(const char* nome) {
-    return sistema_.voci.count(TestoUtf8(nome)) != 0;
+  bool Esiste(const char* nome) const {
+    return sistema_.voci.contains(TestoUtf8(nome));
   }
   std::string Contenuto(const char* nome) {
     return sistema_.voci[TestoUtf8(nome)].contenuto;

@@ -63,8 +63,7 @@ TEST(ScansionaTest, OptionsAndTheLastFileName) {
   TTesto nome_file;
   TOpzioni opzioni;
   Scansiona(Testi({"-n", "questo.txt", "-", "--n", "altro.txt", "-dYYYY", "/x",
-                   "\xe2\x80\x93"
-                   "d"}),
+                   "\u2013d"}),
             &nome_file, &opzioni);
   // Only U+002D opens an option: "/x" and an en dash are file names.
   EXPECT_EQ(nome_file, TestoUtf8("\xe2\x80\x93"

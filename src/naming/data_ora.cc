@@ -404,9 +404,9 @@ bool TryEncodeDate(int year, int month, int day, DateTimeValue* value) {
   const int* prima = kGiorniPrimaDelMese[Bisestile(year) ? 1 : 0];
   if (day > prima[month] - prima[month - 1]) return false;
   std::int64_t y = year - 1;
-  *value =
-      static_cast<DateTimeValue>(y * 365 + y / 4 - y / 100 + y / 400 +
-                                 prima[month - 1] + day - kGiorniPrimaDel1899);
+  std::int64_t giorni = y * 365 + y / 4 - y / 100 + y / 400 + prima[month - 1] +
+                        day - kGiorniPrimaDel1899;
+  *value = static_cast<DateTimeValue>(giorni);
   return true;
 }
 

@@ -21,8 +21,7 @@ constexpr std::int32_t kPasso = 10;
 std::size_t UltimoDelimitatore(const TTesto& nome) {
   for (std::size_t i = nome.size(); i-- > 0;) {
     if (nome[i] == kPunto ||
-        (nome[i] != 0 &&
-         kSeparatoriCartella.find(nome[i]) != kSeparatoriCartella.npos)) {
+        (nome[i] != 0 && kSeparatoriCartella.find(nome[i]) != TTesto::npos)) {
       return i;
     }
   }

@@ -46,7 +46,8 @@ constexpr std::uint16_t kCineseSemplificato = 2;
 std::uint32_t IdentificatoreDaNome(std::string_view nome) {
   std::string_view lingua = nome.substr(0, nome.find_first_of("_.@"));
   std::string_view territorio;
-  if (std::size_t trattino = nome.find('_'); trattino != nome.npos) {
+  if (std::size_t trattino = nome.find('_');
+      trattino != std::string_view::npos) {
     territorio = nome.substr(trattino + 1);
     territorio = territorio.substr(0, territorio.find_first_of(".@"));
   }
@@ -69,22 +70,22 @@ class LocalePosix final : public TFonteLocale {
  public:
   explicit LocalePosix(const std::string& nome)
       : identificatore_(IdentificatoreDaNome(nome)),
-        locale_(newlocale(LC_TIME_MASK | LC_CTYPE_MASK, nome.c_str(),
-                          static_cast<locale_t>(0))) {
-    if (locale_ == static_cast<locale_t>(0)) return;
+        locale_(
+            newlocale(LC_TIME_MASK | LC_CTYPE_MASK, nome.c_str(), nullptr)) {
+    if (locale_ == nullptr) return;
     utf8_ = strcmp(nl_langinfo_l(CODESET, locale_), "UTF-8") == 0;
     const char* ampm = nl_langinfo_l(T_FMT_AMPM, locale_);
     data_ = DividiStrftime(nl_langinfo_l(D_FMT, locale_), ampm);
     ora_ = DividiStrftime(nl_langinfo_l(T_FMT, locale_), ampm);
   }
   ~LocalePosix() override {
-    if (locale_ != static_cast<locale_t>(0)) freelocale(locale_);
+    if (locale_ != nullptr) freelocale(locale_);
   }
 
   std::uint32_t Identificatore() override { return identificatore_; }
 
   bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override {
-    if (locale_ == static_cast<locale_t>(0)) return false;
+    if (locale_ == nullptr) return false;
     std::string byte;
     if (!Voce(voce, &byte)) return false;
     return Decodifica(byte, testo);
@@ -95,8 +96,7 @@ class LocalePosix final : public TFonteLocale {
   // and the year of the century, which tells that no era holds the date.
   bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
                std::u16string* testo) override {
-    if (locale_ == static_cast<locale_t>(0) ||
-        *nl_langinfo_l(ERA, locale_) == '\0') {
+    if (locale_ == nullptr || *nl_langinfo_l(ERA, locale_) == '\0') {
       return false;
     }
     tm data{};

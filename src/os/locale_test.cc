@@ -23,7 +23,7 @@ class LocaleRealeTest : public ::testing::Test {
     TFonteLocaleFinta vuota;
     InitLocaleSettings(&vuota);
   }
-  const TFormatSettings& Riempi(const std::string& nome) {
+  static const TFormatSettings& Riempi(const std::string& nome) {
     std::unique_ptr<TFonteLocale> locale = ApriLocale(nome);
     InitLocaleSettings(locale.get());
     return ProcessFormatSettings;

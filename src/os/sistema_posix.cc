@@ -19,7 +19,7 @@
 #include "os/utf.h"
 
 // Linker-defined start of the program image (GNU ld, static and PIE alike).
-extern "C" char __executable_start;
+extern "C" char __executable_start;  // NOLINT: the linker's own name
 
 namespace tolbex {
 
@@ -90,10 +90,9 @@ class Temporaneo {
   // replaced.
   bool Colloca(const char* destinazione) {
     if (nome_.empty()) {
-      char percorso[32];
-      snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", fd_);
+      std::string percorso = "/proc/self/fd/" + std::to_string(fd_);
       bool collegato =
-          linkat(AT_FDCWD, percorso, AT_FDCWD, destinazione,
+          linkat(AT_FDCWD, percorso.c_str(), AT_FDCWD, destinazione,
                  AT_SYMLINK_FOLLOW) == 0 ||
           (errno == ENOENT &&  // no /proc: needs CAP_DAC_READ_SEARCH
            linkat(fd_, "", AT_FDCWD, destinazione, AT_EMPTY_PATH) == 0);
@@ -136,7 +135,7 @@ class Temporaneo {
 
   // All the data of |sorgente|, moved by the kernel where it can (which also
   // lets the file system share blocks), else through a buffer.
-  bool CopiaDati(int sorgente) {
+  bool CopiaDati(int sorgente) const {
     bool copiato = false;
     for (;;) {
       ssize_t n =
@@ -310,13 +309,13 @@ void PreparaProcesso() {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       g_chiuso[fd] = true;
       // The lower descriptors are open by now, so this takes |fd|.
-      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      static_cast<void>(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
     }
   }
-  signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(signal(SIGPIPE, SIG_IGN));
   // A file-size limit makes a copy fail (and be undone) instead of killing
   // the process half way.
-  signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
 bool LeggiRigaComando(TTesto* /*riga*/) { return false; }

@@ -243,11 +243,11 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   Scrivi("a", std::string(1 << 20, 'x'));
   Scrivi("b", "vecchio");
   // A file-size limit below the source's size: writes fail with EFBIG.
-  signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
   struct rlimit prima;
   getrlimit(RLIMIT_FSIZE, &prima);
   struct rlimit limite = prima;
-  limite.rlim_cur = 64 * 1024;
+  limite.rlim_cur = rlim_t{64} * 1024;
   setrlimit(RLIMIT_FSIZE, &limite);
   bool copia = sistema_.Copia(Nome("a"), Nome("c"));
   bool sostituzione = sistema_.Sostituisci(Nome("a"), Nome("b"), true);

@@ -95,7 +95,7 @@ bool SeparatoreStrftime(const std::vector<TPezzoStrftime>& pezzi, bool data,
     return false;
   }
   if (testo.size() == 1) {
-    unsigned char c = static_cast<unsigned char>(testo[0]);
+    auto c = static_cast<unsigned char>(testo[0]);
     if (c >= 0x80 || ELettera(testo[0]) || (c >= '0' && c <= '9')) {
       return false;
     }

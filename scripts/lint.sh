@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Checks that the sources follow .clang-format and that clang-tidy, with
+# .clang-tidy, finds nothing. Usage: lint.sh BUILD_DIR (a Linux build with
+# compile_commands.json). The path analyser runs on the tool's code; on the
+# tests, whose assertion macros make it slow, the other checks run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?usage: lint.sh BUILD_DIR}
+
+mapfile -t sources < <(git ls-files -co --exclude-standard -- \
+  'src/*.cc' 'src/*.h' 'fuzz/*.cc' 'fuzz/*.h')
+clang-format --dry-run --Werror "${sources[@]}"
+
+# The Windows implementations are checked by the mingw builds' warnings.
+mapfile -t code < <(printf '%s\n' "${sources[@]}" |
+  grep -E '^src/.*\.cc$' | grep -v -e '_test\.cc$' -e '_windows\.cc$' -e 'sistema_finto')
+mapfile -t tests < <(printf '%s\n' "${sources[@]}" |
+  grep -E '^src/.*(_test|sistema_finto)\.cc$')
+status=0
+printf '%s\n' "${code[@]}" | xargs -P "$(nproc)" -n 1 \
+  clang-tidy -p "$build" --quiet 2>/dev/null || status=1
+printf '%s\n' "${tests[@]}" | xargs -P "$(nproc)" -n 1 \
+  clang-tidy -p "$build" --quiet --checks='-clang-analyzer-*' 2>/dev/null ||
+  status=1
+exit $status
