@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs whatever is missing (apt-get, as root), builds the three presets
-# and runs every test: Linux natively, Windows x86_64 under Wine; the 32-bit
-# Windows build is compiled and linked only.
+# Installs whatever is missing (apt-get, as root), builds the presets and
+# runs every test: Linux natively, then with the sanitizers; the format and
+# static checks; each fuzzer for FUZZ_SECONDS (15 by default); Windows
+# x86_64 under Wine; the 32-bit Windows build is compiled and linked only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
+  clang libclang-rt-14-dev clang-tidy clang-format
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()
@@ -39,6 +41,10 @@ done
 # now, before any test reads that stream.
 cmake/wine.sh wineboot --init >/dev/null 2>&1 || true
 
-for preset in linux windows-x64 windows-x86; do
-  cmake --workflow --preset "$preset"
-done
+cmake --workflow --preset linux
+scripts/lint.sh build/linux
+cmake --workflow --preset sanitize
+cmake --workflow --preset fuzz
+scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+cmake --workflow --preset windows-x64
+cmake --workflow --preset windows-x86

@@ -3,6 +3,7 @@
 #ifndef TOLBEX_NAMING_DATA_ORA_H_
 #define TOLBEX_NAMING_DATA_ORA_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,7 @@ void DecodeTime(DateTimeValue value, int* hour, int* minute, int* second,
 int DayOfWeek(DateTimeValue value);
 
 // The most code units that FormatDateTimeText returns.
-inline constexpr int kMaxDateTimeText = 256;
+inline constexpr std::size_t kMaxDateTimeText = 256;
 
 // |value| written by |format| with the names, separators and pictures of
 // |settings|; the empty format is "C". The era tokens ask |calendar| for

@@ -1,0 +1,71 @@
+// Copyright 2026 The tolbex developers.
+//
+// The name rules on any name and part: the inserted part stands between the
+// stem and the extension, which both stay as they were; and the progressive
+// number, over a folder holding any names, gives a numbered form of the name
+// that is not the name of a file there.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/proprieta.h"
+#include "naming/suffissi.h"
+#include "os/sistema_finto.h"
+#include "os/testo.h"
+
+namespace tolbex {
+namespace {
+
+bool CifraMaiuscola(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+void Prova(FuzzedDataProvider* in) {
+  const TTesto nome = in->ConsumeRandomLengthString(200);
+  const TTesto parte = in->ConsumeRandomLengthString(50);
+
+  const TTesto estensione = EstraiEstensione(nome);
+  VERIFICA(estensione.size() <= nome.size());
+  const TTesto radice = nome.substr(0, nome.size() - estensione.size());
+  VERIFICA(radice + estensione == nome);
+  VERIFICA(InserisciSuffisso(nome, parte) == radice + "_" + parte + estensione);
+
+  // A folder with numbered names, folders among them, and other names.
+  TSistemaFinto sistema;
+  const int quanti = in->ConsumeIntegralInRange(0, 64);
+  for (int i = 0; i < quanti && in->remaining_bytes() > 0; ++i) {
+    const auto numero = in->ConsumeIntegralInRange<std::uint32_t>(1, 0x1FFF);
+    const TTesto numerato =
+        InserisciSuffisso(nome, TestoEsadecimale(numero, 3));
+    sistema.voci[numerato].cartella = in->ConsumeBool();
+    if (in->ConsumeBool()) {
+      sistema.voci[in->ConsumeRandomLengthString(200)] = {};
+    }
+  }
+
+  const TTesto scelto = AggiungiProgressivo(&sistema, nome, 3);
+  auto voce = sistema.voci.find(scelto);
+  VERIFICA(voce == sistema.voci.end() || voce->second.cartella);
+  // radice + "_" + at least three upper-case hexadecimal digits + estensione
+  VERIFICA(scelto.size() >= nome.size() + 4);
+  VERIFICA(scelto.compare(0, radice.size() + 1, radice + "_") == 0);
+  VERIFICA(scelto.compare(scelto.size() - estensione.size(), estensione.size(),
+                          estensione) == 0);
+  for (std::size_t i = radice.size() + 1; i < scelto.size() - estensione.size();
+       ++i) {
+    VERIFICA(CifraMaiuscola(scelto[i]));
+  }
+}
+
+}  // namespace
+}  // namespace tolbex
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati,
+                                      std::size_t quanti) {
+  FuzzedDataProvider in(dati, quanti);
+  tolbex::Prova(&in);
+  return 0;
+}

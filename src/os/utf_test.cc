@@ -1,0 +1,41 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tolbex {
+namespace {
+
+TEST(UtfTest, BytesToUtf16AndBack) {
+  struct Caso {
+    std::string byte;
+    std::u16string testo;
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {"questo.txt", u"questo.txt"},
+           {"gi\xc3\xa0", u"gi\u00e0"},
+           {"\xe2\x82\xac", u"\u20ac"},
+           {"\xf0\x9f\x98\x80", u"\U0001F600"},
+           // Bytes that are not UTF-8 stand as U+DC80 to U+DCFF.
+           {"a\xff"
+            "b",
+            u"a\xdcff"
+            u"b"},
+           {"\xe2\x82", u"\xdce2\xdc82"},            // truncated
+           {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},  // an encoded surrogate
+           {"\xc0\xaf", u"\xdcc0\xdcaf"},            // overlong
+       }) {
+    EXPECT_EQ(Utf16DaByte(c.byte), c.testo);
+    EXPECT_EQ(ByteDaUtf16(c.testo), c.byte);
+  }
+  // Lone surrogates that stand for no byte have no UTF-8 form.
+  EXPECT_EQ(ByteDaUtf16(u"a\xd83d"), "a\xef\xbf\xbd");
+  EXPECT_EQ(ByteDaUtf16(u"\xdc41\xd800z"), "\xef\xbf\xbd\xef\xbf\xbdz");
+}
+
+}  // namespace
+}  // namespace tolbex
