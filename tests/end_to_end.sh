@@ -237,6 +237,92 @@ if [ "$windows" != 1 ]; then
     fail "clock out of range: files on disk"
   cd ..
 
+  # --- a race for the same names: three loops copy the same file with a
+  # number at once, while another process keeps creating the first free
+  # numbered name without ever replacing a file (O_EXCL). Nothing may be
+  # replaced or lost, and the files must add up.
+  race_start=$SECONDS
+  mkdir race && cd race
+  printf 'source\n' >questo.txt
+  : >../race.made
+  (
+    set -C
+    i=0 n=1
+    while [ ! -e ../race.stop ] && [ "$i" -lt 2000 ]; do
+      for ((w = RANDOM % 500; w > 0; w--)); do :; done
+      while printf -v name 'questo_%03X.txt' "$n" && [ -e "$name" ]; do
+        n=$((n + 1))
+      done
+      i=$((i + 1))
+      { printf 'racer %d\n' "$i" >"$name"; } 2>/dev/null &&
+        printf '%s racer %d\n' "$name" "$i" >>../race.made
+    done
+  ) &
+  racer=$!
+  # race_loop N: N runs of the tool; a line per run: exit code, first line.
+  race_loop() {
+    for ((r = 0; r < $1; r++)); do
+      line=$("$tool" -c -n questo.txt 2>&1 | head -n 1 | tr -d '\r')
+      printf '%s %s\n' "${PIPESTATUS[0]}" "$line"
+    done
+  }
+  race_loop 60 >../race.1 & loop1=$!
+  race_loop 60 >../race.2 & loop2=$!
+  race_loop 60 >../race.3
+  wait "$loop1" "$loop2"
+  touch ../race.stop
+  wait "$racer"
+  cat ../race.1 ../race.2 ../race.3 >../race.runs
+  runs=$(wc -l <../race.runs)
+  copied=$(grep -c '^0 Copiato file origine in "questo_[0-9A-F]*\.txt"\.$' ../race.runs)
+  refused=$(grep -c -e '^0 Errore durante la copia in "questo_[0-9A-F]*\.txt"\.$' \
+    -e '^0 Errore: Il file da creare "questo_[0-9A-F]*\.txt" esiste gi' ../race.runs)
+  made=$(wc -l <../race.made)
+  intact=0
+  while read -r name who i; do
+    read -r content <"$name" && [ "$content" = "$who $i" ] &&
+      intact=$((intact + 1))
+  done <../race.made
+  copies=0
+  for f in questo_*.txt; do
+    read -r content <"$f" && [ "$content" = source ] && copies=$((copies + 1))
+  done
+  files=$(find . -type f | wc -l)
+  echo "race: $runs runs ($copied copied, $refused refused)," \
+    "$made files made by the other process, $files files at the end"
+  [ "$runs" = 180 ] && [ $((copied + refused)) = 180 ] &&
+    [ "$intact" = "$made" ] && [ "$copies" = "$copied" ] &&
+    [ "$files" = $((1 + made + copied)) ] && ok ||
+    fail "race: $intact of $made intact, $copies copies, $files files"
+  cd .. && rm -r race race.stop race.made race.runs race.[123]
+  echo "race took $((SECONDS - race_start)) s"
+
+  # --- a full file system: a copy there fails whole, and a move across
+  # file systems leaves the source as it was. Mounting needs root.
+  mkdir full
+  if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tolbex-test full 2>/dev/null; then
+    head -c 40000 /dev/urandom >full/grande
+    "$tool" -c -n full/grande >out 2>err; rc=$?
+    expect "a copy onto a full file system" 0 \
+      "Errore durante la copia in \"full/grande_001\".$nl$nl"
+    [ "$(ls -A full)" = grande ] && ok || fail "full: partial copy left"
+    mv full/grande grande
+    mkdir -p date && cd date
+    head -c 80000 /dev/urandom >questo.txt && cp questo.txt ../grande.orig
+    ln -s ../full questo_31
+    at "$friday" it_IT.UTF-8 -ddd/mm questo.txt
+    expect "a move onto a full file system" 0 \
+      "Errore durante la rinomina in \"questo_31/08.txt\".$nl$nl"
+    same questo.txt ../grande.orig && [ -z "$(ls -A ../full)" ] && ok ||
+      fail "full: move across file systems"
+    rm questo_31 questo.txt ../grande.orig ../grande
+    cd ..
+    umount full
+  else
+    echo "skipped: a full file system (needs root and tmpfs)"
+  fi
+  rmdir full
+
   # --- standard output that cannot be written
   "$tool" >&- 2>err; rc=$?; : >out
   report EInOutError 'I/O error 105.'; expect "standard output closed" 1 "" "$rep"

@@ -266,6 +266,42 @@ TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
 }
 
+// Another process removes the source, or puts a folder in its place, after
+// the tool has checked it: nothing is lost and the outcome is an error.
+TEST_F(FlussoFileTest, SourceGoneOrAFolderAfterItsCheck) {
+  struct Caso {
+    std::vector<std::string> argomenti;
+    const char* messaggio;
+    const char* nuovo;
+  };
+  for (bool cartella : {false, true}) {
+    for (const Caso& c : std::vector<Caso>{
+             {{"-n", "questo.txt"}, "rinomina", "questo_001.txt"},
+             {{"-d", "questo.txt"}, "rinomina", "questo_20070831.txt"},
+             {{"-n", "-c", "questo.txt"}, "copia", "questo_001.txt"},
+             {{"-s", "-c", "-d", "questo.txt"}, "copia", "questo_20070831.txt"},
+         }) {
+      SCOPED_TRACE(c.argomenti.front() + (cartella ? " folder" : " gone"));
+      sistema_.voci.clear();
+      sistema_.AggiungiFile("questo.txt", "dati");
+      sistema_.sonde = 0;
+      sistema_.alla_sonda = [&](int sonda) {
+        if (sonda != 2) return;  // just after the source check
+        sistema_.voci.erase(TestoUtf8("questo.txt"));
+        if (cartella) sistema_.AggiungiCartella("questo.txt");
+      };
+      EXPECT_EQ(Esegui(c.argomenti), "Errore durante la " +
+                                         std::string(c.messaggio) + " in \"" +
+                                         c.nuovo + "\".\r\n");
+      // A folder may be renamed, as the system would; it is still there.
+      EXPECT_EQ(sistema_.voci.size(), cartella ? 1u : 0u);
+      for (const auto& [nome, voce] : sistema_.voci) {
+        EXPECT_TRUE(voce.cartella);
+      }
+    }
+  }
+}
+
 TEST_F(FlussoFileTest, FolderWithTheTargetsName) {
   sistema_.AggiungiCartella("questo_001.txt");
   EXPECT_EQ(Esegui({"-n", "questo.txt"}),

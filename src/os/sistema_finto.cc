@@ -61,8 +61,9 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
   if (prima_di_operare) prima_di_operare();
   auto sorgente = voci.find(origine);
   auto bersaglio = voci.find(destinazione);
+  // A folder can be renamed, not copied.
   if (operazioni_falliscono || sorgente == voci.end() ||
-      sorgente->second.cartella) {
+      (sorgente->second.cartella && copia)) {
     return false;
   }
   if (bersaglio != voci.end() && (!sostituisci || bersaglio->second.cartella)) {
