@@ -27,13 +27,15 @@ if ((${#missing[@]})); then
 fi
 
 # The locales the tests read real settings from.
-for locale in it_IT de_DE ja_JP ru_RU en_US; do
-  if ! locale -a 2>/dev/null | grep -qx "$locale.utf8"; then
+for locale in it_IT.UTF-8 de_DE.UTF-8 ja_JP.UTF-8 ru_RU.UTF-8 en_US.UTF-8 \
+  it_IT.ISO-8859-1; do
+  listed=$(printf '%s' "$locale" | tr 'A-Z' 'a-z' | tr -d -- '-')
+  if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$listed"; then
     if [ "$(id -u)" != 0 ]; then
-      echo "missing locale $locale.UTF-8, run as root to generate it" >&2
+      echo "missing locale $locale, run as root to generate it" >&2
       exit 1
     fi
-    localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    localedef -i "${locale%%.*}" -f "${locale#*.}" "$locale"
   fi
 done
 

@@ -153,8 +153,23 @@ fi
 cd ..
 
 if [ "$windows" != 1 ]; then
-  # --- the date part, under a fixed clock (faketime works on the Linux
-  # build, which is linked dynamically)
+  # --- the locale's names, on the static build too (date tells the day)
+  mkdir names && cd names
+  : >questo.txt
+  before=$(LC_ALL=it_IT.UTF-8 date +%A)
+  LC_ALL=it_IT.UTF-8 "$tool" -ddddd questo.txt >out 2>err; rc=$?
+  after=$(LC_ALL=it_IT.UTF-8 date +%A)
+  if [ -e "questo_$before.txt" ] || [ -e "questo_$after.txt" ]; then ok; else
+    fail "Italian day name: $(ls)"; fi
+  cd .. && rm -r names
+fi
+
+# faketime sets the clock of dynamically linked programs only.
+if [ "$windows" != 1 ] && ! ldd "$tool" >/dev/null 2>&1; then
+  echo "skipped: the date part under a fixed clock, the race and a full" \
+    "file system (a static build, which faketime cannot reach)"
+elif [ "$windows" != 1 ]; then
+  # --- the date part, under a fixed clock
   # at 'YYYY-MM-DD hh:mm:ss' LOCALE ARGS...: runs the tool at that moment,
   # UTC, with that locale's settings.
   at() {
@@ -323,6 +338,9 @@ if [ "$windows" != 1 ]; then
   fi
   rmdir full
 
+fi
+
+if [ "$windows" != 1 ]; then
   # --- standard output that cannot be written
   "$tool" >&- 2>err; rc=$?; : >out
   report EInOutError 'I/O error 105.'; expect "standard output closed" 1 "" "$rep"

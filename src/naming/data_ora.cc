@@ -178,7 +178,8 @@ void TFormattatore::Espandi(std::u16string_view formato) {
   ++profondita_;
   TEspansione e;
   e.f = formato;
-  while (e.pos < e.f.size()) Carattere(&e);
+  // Once the area is full nothing more goes in: stop reading.
+  while (e.pos < e.f.size() && riempiti_ < kMaxDateTimeText) Carattere(&e);
   --profondita_;
 }
 

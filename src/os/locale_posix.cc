@@ -73,10 +73,14 @@ class LocalePosix final : public TFonteLocale {
         locale_(
             newlocale(LC_TIME_MASK | LC_CTYPE_MASK, nome.c_str(), nullptr)) {
     if (locale_ == nullptr) return;
-    utf8_ = strcmp(nl_langinfo_l(CODESET, locale_), "UTF-8") == 0;
-    const char* ampm = nl_langinfo_l(T_FMT_AMPM, locale_);
-    data_ = DividiStrftime(nl_langinfo_l(D_FMT, locale_), ampm);
-    ora_ = DividiStrftime(nl_langinfo_l(T_FMT, locale_), ampm);
+    // The codeset of the time data themselves, which need not be that of
+    // LC_CTYPE.
+    const char* codeset = Langinfo(_NL_TIME_CODESET);
+    utf8_ = strcmp(codeset, "UTF-8") == 0;
+    latin1_ = strcmp(codeset, "ISO-8859-1") == 0;
+    const char* ampm = Langinfo(T_FMT_AMPM);
+    data_ = DividiStrftime(Langinfo(D_FMT), ampm);
+    ora_ = DividiStrftime(Langinfo(T_FMT), ampm);
   }
   ~LocalePosix() override {
     if (locale_ != nullptr) freelocale(locale_);
@@ -96,7 +100,7 @@ class LocalePosix final : public TFonteLocale {
   // and the year of the century, which tells that no era holds the date.
   bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
                std::u16string* testo) override {
-    if (locale_ == nullptr || *nl_langinfo_l(ERA, locale_) == '\0') {
+    if (locale_ == nullptr || *Langinfo(ERA) == '\0') {
       return false;
     }
     tm data{};
@@ -125,9 +129,19 @@ class LocalePosix final : public TFonteLocale {
   }
 
  private:
+  // nl_langinfo_l(item, locale_). The static C library answers
+  // nl_langinfo_l from the C locale whatever the locale object, so the item
+  // is read by nl_langinfo with the object made the thread's locale.
+  const char* Langinfo(nl_item item) const {
+    locale_t prima = uselocale(locale_);
+    const char* valore = nl_langinfo(item);
+    uselocale(prima);
+    return valore;
+  }
+
   bool Voce(std::uint32_t voce, std::string* byte) {
     auto langinfo = [&](nl_item item) {
-      *byte = nl_langinfo_l(item, locale_);
+      *byte = Langinfo(item);
       return true;
     };
     if (voce >= kVoceNomeGiorno1 && voce < kVoceNomeGiorno1 + 7) {
@@ -196,6 +210,11 @@ class LocalePosix final : public TFonteLocale {
   bool Decodifica(std::string_view byte, std::u16string* testo) {
     testo->clear();
     if (utf8_) return DecodificaUtf8(byte, testo);
+    if (latin1_) {
+      for (char c : byte) testo->push_back(static_cast<unsigned char>(c));
+      return true;
+    }
+    // Other codesets through the C library and the locale's LC_CTYPE.
     locale_t prima = uselocale(locale_);
     mbstate_t stato{};
     bool valido = true;
@@ -227,6 +246,7 @@ class LocalePosix final : public TFonteLocale {
   std::uint32_t identificatore_;
   locale_t locale_;
   bool utf8_ = false;
+  bool latin1_ = false;
   std::vector<TPezzoStrftime> data_;  // D_FMT
   std::vector<TPezzoStrftime> ora_;   // T_FMT, T_FMT_AMPM in place of %r
 };

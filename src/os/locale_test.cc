@@ -100,6 +100,14 @@ TEST_F(LocaleRealeTest, Italian) {
   EXPECT_EQ(s.TimeAMString, u"");  // the locale has none
 }
 
+// Texts in a codeset other than UTF-8 come out the same.
+TEST_F(LocaleRealeTest, ItalianInLatin1) {
+  const TFormatSettings& s = Riempi("it_IT.ISO-8859-1");
+  EXPECT_EQ(LocaleLanguage.PrimaryLanguage, 0x10);
+  EXPECT_EQ(s.LongDayNames[1], u"luned\u00ec");
+  EXPECT_EQ(s.ShortDateFormat, u"dd/mm/yyyy");
+}
+
 TEST_F(LocaleRealeTest, ItalianAndJapaneseDates) {
   DateTimeValue venerdi = 39325 + 0.75;  // 31 August 2007, 18:00
   std::unique_ptr<TFonteLocale> it = ApriLocale("it_IT.UTF-8");

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -305,8 +306,11 @@ TSistema& SistemaReale() {
 }
 
 void PreparaProcesso() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+  // One call looks at all three: poll marks a closed descriptor POLLNVAL.
+  pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (poll(standard, 3, 0) > 0) {
+    for (int fd = 0; fd <= 2; ++fd) {
+      if ((standard[fd].revents & POLLNVAL) == 0) continue;
       g_chiuso[fd] = true;
       // The lower descriptors are open by now, so this takes |fd|.
       static_cast<void>(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
