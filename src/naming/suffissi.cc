@@ -2,9 +2,12 @@
 
 #include "naming/suffissi.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "os/eccezioni.h"
 #include "os/sistema.h"
@@ -32,6 +35,95 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
   return InserisciSuffisso(
       nome, TestoEsadecimale(static_cast<std::uint32_t>(n), cifre));
 }
+
+// After this many probes the search reads the folder once instead: with
+// many numbered names, one listing costs less than the probes still to come.
+constexpr int kSondePrimaDellElenco = 64;
+
+// The numbered names of one name that a listing of its folder holds, each
+// with what the listing says of it.
+class TNumerati {
+ public:
+  // Lists the folder of |nome|; false when it cannot be listed.
+  bool Leggi(TSistema* sistema, const TTesto& nome, int cifre) {
+    std::size_t cartella = nome.find_last_of(kSeparatoriCartella);
+    std::size_t punto = UltimoDelimitatore(nome);
+    if (punto == TTesto::npos || nome[punto] != kPunto) punto = nome.size();
+    const std::size_t inizio = cartella == TTesto::npos ? 0 : cartella + 1;
+    prima_ = nome.substr(inizio, punto - inizio) + TCarattere('_');
+    dopo_ = nome.substr(punto);
+    cifre_ = static_cast<std::size_t>(cifre);
+    return sistema->ElencaCartella(
+        nome.substr(0, cartella == 0 ? 1
+                       : inizio == 0 ? 0
+                                     : cartella),
+        [this](TVistaTesto voce, TTipoVoce tipo) { Aggiungi(voce, tipo); });
+  }
+
+  // What the listing says of number |n|: absent, a file, a folder, or an
+  // entry to be probed.
+  bool Presente(std::int32_t n, TTipoVoce* tipo) const {
+    if (static_cast<std::size_t>(n) < fitti_.size()) {
+      if (fitti_[static_cast<std::size_t>(n)] == kAssente) return false;
+      *tipo = static_cast<TTipoVoce>(fitti_[static_cast<std::size_t>(n)]);
+      return true;
+    }
+    auto voce = sparsi_.find(n);
+    if (voce == sparsi_.end()) return false;
+    *tipo = voce->second;
+    return true;
+  }
+
+ private:
+  // Keeps |voce| when it is exactly the numbered name of some n: prefix,
+  // upper-case hexadecimal digits as TestoEsadecimale writes them, suffix.
+  void Aggiungi(TVistaTesto voce, TTipoVoce tipo) {
+    if (voce.size() < prima_.size() + cifre_ + dopo_.size() ||
+        !voce.starts_with(prima_) || !voce.ends_with(dopo_)) {
+      return;
+    }
+    const TCarattere* c = voce.data() + prima_.size();
+    const TCarattere* fine = voce.data() + voce.size() - dopo_.size();
+    const auto lunghezza = static_cast<std::size_t>(fine - c);
+    // No zeros in front beyond the least number of digits, and no more
+    // digits than a positive 32-bit number needs.
+    if (lunghezza > cifre_ && *c == '0') return;
+    if (lunghezza > std::max<std::size_t>(cifre_, 8)) return;
+    std::uint64_t n = 0;
+    for (; c < fine; ++c) {
+      auto cifra = static_cast<unsigned>(*c - '0');
+      if (cifra > 9) {
+        cifra = static_cast<unsigned>(*c - 'A') + 10;
+        if (cifra < 10 || cifra > 15) return;
+      }
+      n = n * 16 + cifra;
+    }
+    if (n >
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      return;
+    }
+    // Numbers run from 1 up with few gaps, so most go in a table indexed
+    // by the number itself.
+    const auto indice = static_cast<std::size_t>(n);
+    if (indice < kMassimoFitti) {
+      if (indice >= fitti_.size()) {
+        fitti_.resize(std::max(indice + 1, fitti_.size() * 2), kAssente);
+      }
+      fitti_[indice] = static_cast<std::uint8_t>(tipo);
+    } else {
+      sparsi_[static_cast<std::int32_t>(n)] = tipo;
+    }
+  }
+
+  static constexpr std::uint8_t kAssente = 0xFF;
+  static constexpr std::size_t kMassimoFitti = std::size_t{1} << 22;
+
+  TTesto prima_;  // the name's stem without folders, and "_"
+  TTesto dopo_;   // the name's extension
+  std::size_t cifre_ = 0;
+  std::vector<std::uint8_t> fitti_;  // by number: a TTipoVoce or kAssente
+  std::unordered_map<std::int32_t, TTipoVoce> sparsi_;
+};
 
 }  // namespace
 
@@ -66,16 +158,34 @@ TTesto TestoEsadecimale(std::uint32_t valore, int cifre) {
 }
 
 TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
+  // Each probe asks whether candidate n exists, by EsisteFile's rule: at
+  // first one attribute query each; after many, from one listing of the
+  // folder, which answers the same for every entry but links.
+  int sonde = 0;
+  bool provata = false;
+  bool elencata = false;
+  TNumerati numerati;
+  auto esiste = [&](std::int32_t n) {
+    if (!provata && ++sonde > kSondePrimaDellElenco) {
+      provata = true;
+      elencata = numerati.Leggi(sistema, nome, cifre);
+    }
+    TTipoVoce tipo = TTipoVoce::kDaSondare;
+    if (elencata && !numerati.Presente(n, &tipo)) return false;
+    if (tipo != TTipoVoce::kDaSondare) return tipo == TTipoVoce::kFile;
+    return sistema->EsisteFile(Candidato(nome, n, cifre));
+  };
+
   std::int32_t n = 1;
   // Stepping by ten while the candidates exist.
-  while (sistema->EsisteFile(Candidato(nome, n, cifre))) {
+  while (esiste(n)) {
     if (n > std::numeric_limits<std::int32_t>::max() - kPasso) {
       throw EIntOverflow(IndirizzoDi(&AggiungiProgressivo));
     }
     n += kPasso;
   }
   // Down from the missing one to the last that exists.
-  for (--n; n > 0 && !sistema->EsisteFile(Candidato(nome, n, cifre)); --n) {
+  for (--n; n > 0 && !esiste(n); --n) {
   }
   return Candidato(nome, n + 1, cifre);
 }

@@ -142,6 +142,66 @@ TEST(SuffissiTest, ProgressiveNumberPastFFF) {
   EXPECT_EQ(sistema.sonde, 417);
 }
 
+// With many numbered names the search reads the folder once; it must find
+// exactly what probing each name finds.
+TEST(SuffissiTest, AListingFindsWhatProbesFind) {
+  struct Caso {
+    const char* nome;
+    std::uint32_t fino_a;  // report_001 to this number exist
+    std::vector<std::string> altri;
+    std::vector<std::string> cartelle;
+    std::vector<std::string> collegamenti;  // to files
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {"report.txt", 700, {}, {}, {}},
+           {"report.txt", 700, {"report_2BD.txt"}, {}, {}},
+           // Not numbered names of report.txt: read past, never counted.
+           {"report.txt",
+            700,
+            {"report_02BD.txt", "report_2bd.txt", "report_2BD.TXT",
+             "xreport_2BD.txt", "report_2BD", "report_-2BD.txt",
+             "report_100000000.txt"},
+            {},
+            {}},
+           {"report.txt", 700, {}, {"report_2BD.txt"}, {}},
+           {"report.txt", 700, {}, {}, {"report_2BD.txt", "report_2C7.txt"}},
+           {"dati.2018/report",
+            1000,
+            {"report_3E9", "altro/report_3E9"},
+            {},
+            {}},
+       }) {
+    SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(c.fino_a));
+    std::vector<TTesto> risultati;
+    std::vector<int> sonde;
+    for (bool elenca : {false, true}) {
+      TSistemaFinto sistema;
+      sistema.elenca = elenca;
+      const TTesto nome = TestoUtf8(c.nome);
+      for (std::uint32_t n = 1; n <= c.fino_a; ++n) {
+        sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+      }
+      std::string cartella = c.nome;
+      cartella = cartella.substr(0, cartella.rfind('/') + 1);
+      for (const std::string& a : c.altri) sistema.AggiungiFile(cartella + a);
+      for (const std::string& a : c.cartelle) {
+        sistema.AggiungiCartella(cartella + a);
+      }
+      for (const std::string& a : c.collegamenti) {
+        sistema.voci[TestoUtf8(cartella + a)].collegamento = true;
+      }
+      risultati.push_back(AggiungiProgressivo(&sistema, nome, 3));
+      sonde.push_back(sistema.sonde);
+      EXPECT_EQ(sistema.elenchi, 1);
+    }
+    EXPECT_EQ(risultati[1], risultati[0]);
+    // 64 probes, then only the links are probed (one at most twice: on
+    // the way up and on the way down).
+    EXPECT_LE(sonde[1], 64 + 2 * static_cast<int>(c.collegamenti.size()));
+    EXPECT_GT(sonde[0], sonde[1]);
+  }
+}
+
 TEST(SuffissiTest, AFolderIsNoNumberedFile) {
   TSistemaFinto sistema;
   sistema.AggiungiCartella("report_001.txt");

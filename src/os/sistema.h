@@ -4,6 +4,7 @@
 #define TOLBEX_OS_SISTEMA_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ struct TOraLocale {
   int anno = 0, mese = 0, giorno = 0;
   int ora = 0, minuto = 0, secondo = 0, millisecondo = 0;
 };
+
+// What a folder listing says of one entry, for the existence rule of
+// EsisteFile: a folder is not a file; a link (or an entry of unknown kind)
+// can only be told by following it.
+enum class TTipoVoce { kFile, kCartella, kDaSondare };
+
+// Receives each entry of a listing: its name, without folders, and kind.
+using TPerVoce = std::function<void(TVistaTesto nome, TTipoVoce tipo)>;
 
 // The operating-system services the tool works through. The real one talks
 // to the system; tests hand the code above a fake.
@@ -69,6 +78,16 @@ class TSistema {
   // should that removal fail, both stay and the result is false.
   virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                            bool copia) = 0;
+
+  // Lists the folder |cartella| (the current folder when it is empty),
+  // calling |per_voce| for each entry; false, having called it for none or
+  // some, when the folder cannot be read to the end. One listing answers
+  // many existence probes in the same folder at once. Systems that cannot
+  // list return false, and callers probe one name at a time.
+  virtual bool ElencaCartella(const TTesto& /*cartella*/,
+                              const TPerVoce& /*per_voce*/) {
+    return false;
+  }
 
   // The local date and time now, in the time zone the user set. False when
   // the clock's moment cannot be given as a calendar date.

@@ -74,6 +74,22 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
   return true;
 }
 
+bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
+                                   const TPerVoce& per_voce) {
+  ++elenchi;
+  if (!elenca) return false;
+  for (const auto& [nome, voce] : voci) {
+    std::size_t barra = nome.find_last_of(kSeparatoriCartella);
+    TTesto dove = barra == TTesto::npos ? TTesto() : nome.substr(0, barra);
+    if (dove != cartella) continue;
+    per_voce(TVistaTesto(nome).substr(barra == TTesto::npos ? 0 : barra + 1),
+             voce.collegamento ? TTipoVoce::kDaSondare
+             : voce.cartella   ? TTipoVoce::kCartella
+                               : TTipoVoce::kFile);
+  }
+  return true;
+}
+
 bool TSistemaFinto::LeggiOraLocale(TOraLocale* ora) {
   if (!ora_valida) return false;
   *ora = ora_locale;

@@ -25,6 +25,7 @@ class TSistemaFinto final : public TSistema {
   struct TVoce {
     bool cartella = false;
     std::string contenuto;
+    bool collegamento = false;  // a listing cannot tell what it leads to
   };
 
   TTipoUscita ApriUscita() override;
@@ -34,6 +35,8 @@ class TSistemaFinto final : public TSistema {
   bool Copia(const TTesto& origine, const TTesto& destinazione) override;
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                    bool copia) override;
+  bool ElencaCartella(const TTesto& cartella,
+                      const TPerVoce& per_voce) override;
   bool LeggiOraLocale(TOraLocale* ora) override;
 
   // All that reached standard output.
@@ -56,6 +59,8 @@ class TSistemaFinto final : public TSistema {
   std::function<void(int sonda)> alla_sonda;  // runs before each probe
   std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"
   bool operazioni_falliscono = false;
+  bool elenca = false;  // whether folders can be listed
+  int elenchi = 0;      // calls of ElencaCartella
   std::function<void()> prima_di_operare;
 
   // The clock: this moment, or none when |ora_valida| is false.

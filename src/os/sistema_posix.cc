@@ -1,5 +1,6 @@
 // Copyright 2026 The tolbex developers.
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -7,11 +8,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -253,6 +256,37 @@ class SistemaPosix final : public TSistema {
     }
     // A move across file systems: the target is new, the source must go.
     return copia || unlink(origine.c_str()) == 0;
+  }
+
+  bool ElencaCartella(const TTesto& cartella,
+                      const TPerVoce& per_voce) override {
+    const int fd = open(cartella.empty() ? "." : cartella.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Large reads: a folder of 100,000 entries takes a dozen calls.
+    constexpr std::size_t kDimensione = std::size_t{1} << 18;
+    std::unique_ptr<char[]> buffer(new char[kDimensione]);
+    bool completo = true;
+    for (;;) {
+      const long letti = syscall(SYS_getdents64, fd, buffer.get(), kDimensione);
+      if (letti <= 0) {
+        completo = letti == 0;
+        break;
+      }
+      for (long i = 0; i < letti;) {
+        const auto* voce = reinterpret_cast<const dirent64*>(buffer.get() + i);
+        TTipoVoce tipo = TTipoVoce::kFile;
+        if (voce->d_type == DT_DIR) {
+          tipo = TTipoVoce::kCartella;
+        } else if (voce->d_type == DT_LNK || voce->d_type == DT_UNKNOWN) {
+          tipo = TTipoVoce::kDaSondare;
+        }
+        per_voce(voce->d_name, tipo);
+        i += voce->d_reclen;
+      }
+    }
+    close(fd);
+    return completo;
   }
 
   bool LeggiOraLocale(TOraLocale* ora) override {

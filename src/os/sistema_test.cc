@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "naming/suffissi.h"
 #include "os/testo.h"
 
 #ifdef _WIN32
@@ -105,6 +107,13 @@ class FileSystemTest : public ::testing::Test {
   }
 
   TTesto Nome(const char* nome) const { return (cartella_ / nome).native(); }
+  // |radice|_NNN|estensione|, numbered as the tool numbers.
+  static std::string Numerato(const char* radice, int n,
+                              const char* estensione) {
+    char cifre[16];
+    static_cast<void>(std::snprintf(cifre, sizeof cifre, "%03X", n));
+    return std::string(radice) + "_" + cifre + estensione;
+  }
 
   static void Scrivi(const fs::path& percorso, const std::string& dati) {
     std::ofstream(percorso, std::ios::binary) << dati;
@@ -313,7 +322,33 @@ TEST_F(FileSystemTest, AcrossFileSystems) {
   fs::remove_all(lontana);
 }
 
+// Links are known only by following them: a listing leaves them to probes.
+TEST_F(FileSystemTest, NumberingPastManyNamesWithLinks) {
+  for (int n = 1; n <= 700; ++n) Scrivi(cartella_ / Numerato("r", n, ""), "");
+  fs::create_symlink(cartella_ / "r_001", cartella_ / "r_2BD");
+  fs::create_symlink(cartella_ / "manca", cartella_ / "r_2C7");
+  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r"), 3), Nome("r_2BE"));
+}
+
 #endif
+
+// Past 64 probes the search lists the folder (where the system can); the
+// answers must be the existence rule's all the same.
+TEST_F(FileSystemTest, NumberingPastManyNames) {
+  for (int n = 1; n <= 700; ++n)
+    Scrivi(cartella_ / Numerato("r", n, ".txt"), "");
+  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r.txt"), 3),
+            Nome("r_2BD.txt"));
+  fs::create_directory(cartella_ / "r_2BD.txt");
+  // A folder is no file: it is the answer, and the move will fail.
+  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r.txt"), 3),
+            Nome("r_2BD.txt"));
+  fs::remove(cartella_ / "r_2BD.txt");
+  Scrivi("r_2BD.txt", "");
+  Scrivi("r_2C7.txt", "");
+  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r.txt"), 3),
+            Nome("r_2C8.txt"));
+}
 
 }  // namespace
 }  // namespace tolbex

@@ -19,6 +19,7 @@ using TCarattere = wchar_t;
 using TCarattere = char;
 #endif
 using TTesto = std::basic_string<TCarattere>;
+using TVistaTesto = std::basic_string_view<TCarattere>;
 
 // Native text from UTF-8: the same bytes on POSIX, UTF-16 on Windows.
 TTesto TestoUtf8(std::string_view utf8);
