@@ -5,16 +5,15 @@
 #include "frontend/console.h"
 #include "frontend/flusso.h"
 #include "frontend/opzioni.h"
-#include "naming/impostazioni_locali.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"
 
 int main(int argc, char** argv) {
   tolbex::PreparaProcesso();
+  // Cheap: the locale's data are read by the date step, if it runs.
   std::unique_ptr<tolbex::TFonteLocale> locale =
       tolbex::ApriLocaleDelProcesso();
-  tolbex::InitLocaleSettings(locale.get());
   tolbex::TSistema& sistema = tolbex::SistemaReale();
   tolbex::TConsole console(&sistema);
   try {

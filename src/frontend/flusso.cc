@@ -23,7 +23,10 @@ constexpr int kCifreProgressivo = 3;
 
 // The date step: FormatoData, the option text of -d, becomes the format
 // of the local date and time now, which goes into NuovoNome as it comes.
+// Only this step uses the locale's settings, so they are read here, once:
+// a run without -d opens no locale data at all.
 void InserisciData(TSistema* sistema, TFonteLocale* locale) {
+  if (locale != nullptr) InitLocaleSettings(locale);
   if (FormatoData.size() == 1) FormatoData = TestoUtf8("dyyyymmdd");  // -d
   std::u16string formato = InUtf16(FormatoData.substr(1));
   DateTimeValue adesso = CurrentLocalDateTime(sistema);

@@ -23,7 +23,9 @@ extern TOpzioni Opzioni;    // the option arguments
 // The main flow, once per run: the usage text with fewer than two
 // |argomenti|; otherwise the checks, the new name, the rename or copy and
 // one message; always the closing empty line. The date part is written
-// with ProcessFormatSettings and the eras of |locale|, the settings locale.
+// with the settings of |locale|, the settings locale, read into
+// ProcessFormatSettings when the date step runs (kept as they are when
+// |locale| is null), and with its eras.
 // Failed checks are reported by message; a failed console write raises
 // EInOutError, a clock outside the calendar EConvertError.
 void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,

@@ -64,32 +64,23 @@ std::uint32_t IdentificatoreDaNome(std::string_view nome) {
   return 0;
 }
 
-// A locale of the C library, with its LC_TIME and LC_CTYPE data (the latter
-// for the codeset of the former's texts).
+// A locale of the C library: its LC_TIME data, and only for texts in a
+// codeset other than UTF-8 and Latin-1 its LC_CTYPE data too, which are
+// large. Nothing is read before the first item is asked for, so that a run
+// that needs no item costs nothing.
 class LocalePosix final : public TFonteLocale {
  public:
   explicit LocalePosix(const std::string& nome)
-      : identificatore_(IdentificatoreDaNome(nome)),
-        locale_(
-            newlocale(LC_TIME_MASK | LC_CTYPE_MASK, nome.c_str(), nullptr)) {
-    if (locale_ == nullptr) return;
-    // The codeset of the time data themselves, which need not be that of
-    // LC_CTYPE.
-    const char* codeset = Langinfo(_NL_TIME_CODESET);
-    utf8_ = strcmp(codeset, "UTF-8") == 0;
-    latin1_ = strcmp(codeset, "ISO-8859-1") == 0;
-    const char* ampm = Langinfo(T_FMT_AMPM);
-    data_ = DividiStrftime(Langinfo(D_FMT), ampm);
-    ora_ = DividiStrftime(Langinfo(T_FMT), ampm);
-  }
+      : nome_(nome), identificatore_(IdentificatoreDaNome(nome)) {}
   ~LocalePosix() override {
     if (locale_ != nullptr) freelocale(locale_);
+    if (caratteri_ != nullptr) freelocale(caratteri_);
   }
 
   std::uint32_t Identificatore() override { return identificatore_; }
 
   bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override {
-    if (locale_ == nullptr) return false;
+    if (!Apri()) return false;
     std::string byte;
     if (!Voce(voce, &byte)) return false;
     return Decodifica(byte, testo);
@@ -100,7 +91,7 @@ class LocalePosix final : public TFonteLocale {
   // and the year of the century, which tells that no era holds the date.
   bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
                std::u16string* testo) override {
-    if (locale_ == nullptr || *Langinfo(ERA) == '\0') {
+    if (!Apri() || *Langinfo(ERA) == '\0') {
       return false;
     }
     tm data{};
@@ -129,6 +120,24 @@ class LocalePosix final : public TFonteLocale {
   }
 
  private:
+  // Reads the locale's time data, the first time; false when the locale
+  // is not there.
+  bool Apri() {
+    if (aperto_) return locale_ != nullptr;
+    aperto_ = true;
+    locale_ = newlocale(LC_TIME_MASK, nome_.c_str(), nullptr);
+    if (locale_ == nullptr) return false;
+    // The codeset of the time data themselves, which need not be that of
+    // LC_CTYPE.
+    const char* codeset = Langinfo(_NL_TIME_CODESET);
+    utf8_ = strcmp(codeset, "UTF-8") == 0;
+    latin1_ = strcmp(codeset, "ISO-8859-1") == 0;
+    const char* ampm = Langinfo(T_FMT_AMPM);
+    data_ = DividiStrftime(Langinfo(D_FMT), ampm);
+    ora_ = DividiStrftime(Langinfo(T_FMT), ampm);
+    return true;
+  }
+
   // nl_langinfo_l(item, locale_). The static C library answers
   // nl_langinfo_l from the C locale whatever the locale object, so the item
   // is read by nl_langinfo with the object made the thread's locale.
@@ -215,7 +224,11 @@ class LocalePosix final : public TFonteLocale {
       return true;
     }
     // Other codesets through the C library and the locale's LC_CTYPE.
-    locale_t prima = uselocale(locale_);
+    if (caratteri_ == nullptr) {
+      caratteri_ = newlocale(LC_CTYPE_MASK, nome_.c_str(), nullptr);
+      if (caratteri_ == nullptr) return false;
+    }
+    locale_t prima = uselocale(caratteri_);
     mbstate_t stato{};
     bool valido = true;
     while (!byte.empty()) {
@@ -243,8 +256,11 @@ class LocalePosix final : public TFonteLocale {
     return true;
   }
 
+  std::string nome_;
   std::uint32_t identificatore_;
-  locale_t locale_;
+  bool aperto_ = false;
+  locale_t locale_ = nullptr;
+  locale_t caratteri_ = nullptr;  // LC_CTYPE, read when first needed
   bool utf8_ = false;
   bool latin1_ = false;
   std::vector<TPezzoStrftime> data_;  // D_FMT
