@@ -11,7 +11,7 @@ tool=$root/build/release/tolbex
 bench=$root/build/release/tolbex_bench
 rounds=${ROUNDS:-3}
 
-for p in hyperfine time; do
+for p in hyperfine time gcc libc6-dev; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
     [ "$(id -u)" = 0 ] || { echo "missing package $p, run as root" >&2; exit 1; }
     apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y \
@@ -80,6 +80,12 @@ head -c 1G /dev/urandom >big
 
 pair "one numbered rename, empty folder" 300 "≤ 0.5" \
   'bash -c "rm -f e/f_001; : > e/f"' "$tool -n e/f" \
+  'bash -c "rm -f e/f_001; : > e/f"' "mv e/f e/f_001"
+# The floor: a static C program that only renames, against mv.
+floor=$work/rinomina
+cc -O2 -static -o "$floor" "$root/bench/rinomina.c"
+pair "(floor) a static C program's rename" 300 "" \
+  'bash -c "rm -f e/f_001; : > e/f"' "$floor e/f e/f_001" \
   'bash -c "rm -f e/f_001; : > e/f"' "mv e/f e/f_001"
 pair "numbering, 1,000 numbered files (mv --backup=numbered)" 200 "≤ 0.5" \
   'bash -c "[ ! -e n1k/t/f_3E9 ] || mv n1k/t/f_3E9 n1k/t/f"' "$tool -n n1k/t/f" \

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
-  clang libclang-rt-14-dev clang-tidy clang-format
+  clang libclang-rt-14-dev clang-tidy clang-format libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()
@@ -43,6 +43,7 @@ done
 # now, before any test reads that stream.
 cmake/wine.sh wineboot --init >/dev/null 2>&1 || true
 
+cmake --workflow --preset release
 cmake --workflow --preset linux
 scripts/lint.sh build/linux
 cmake --workflow --preset sanitize
