@@ -2,13 +2,15 @@
 # Installs whatever is missing (apt-get, as root), builds the presets and
 # runs every test: Linux natively, then with the sanitizers; the format and
 # static checks; each fuzzer for FUZZ_SECONDS (15 by default); Windows
-# x86_64 under Wine; the 32-bit Windows build is compiled and linked only.
+# x86_64 under Wine; the 32-bit Windows build is compiled and linked only;
+# then the packages: the .deb and the two Windows .zip files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
   clang libclang-rt-14-dev clang-tidy clang-format libbenchmark-dev
+  groff-base lintian binutils
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()
@@ -51,3 +53,4 @@ cmake --workflow --preset fuzz
 scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 cmake --workflow --preset windows-x64
 cmake --workflow --preset windows-x86
+scripts/pacchetti.sh
