@@ -51,7 +51,7 @@ TEST_F(ConsoleTest, UsageBytes) {
       "\r\n";
   EXPECT_EQ(sistema_.Uscita(), attesa);
 
-  // The character counts of the design, line by line (line 2 aside).
+  // The character counts of the usage text, line by line (line 2 aside).
   const std::size_t lunghezze[] = {16, 0,  0,  75, 0,  58, 41, 50,
                                    54, 70, 68, 62, 59, 66, 0};
   std::string uscita = sistema_.Uscita();

@@ -36,7 +36,8 @@ struct TLocaleLanguage {
   int SubLanguage = 1;      // SUBLANG_ENGLISH_US
 };
 
-// Filled once at start-up by InitLocaleSettings, read-only afterwards.
+// Filled once per run by InitLocaleSettings, when the date step needs them;
+// read-only afterwards.
 extern TFormatSettings ProcessFormatSettings;
 extern TLocaleLanguage LocaleLanguage;
 

@@ -16,7 +16,7 @@
 namespace tolbex {
 namespace {
 
-// The settings of a real locale, as the tool fills them at start-up.
+// The settings of a real locale, as the tool fills them for the date step.
 class LocaleRealeTest : public ::testing::Test {
  protected:
   void TearDown() override {
