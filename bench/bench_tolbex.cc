@@ -10,6 +10,7 @@
 
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
+#include "naming/impostazioni_prova.h"
 #include "naming/suffissi.h"
 #include "os/sistema_finto.h"
 #include "os/testo.h"
@@ -19,13 +20,7 @@ namespace {
 
 // English names and the usual pictures; 31 August 2007, 16:55:07.045.
 struct TAmbiente {
-  TAmbiente() {
-    TFonteLocaleFinta vuota;
-    FillFormatSettings(&vuota, &impostazioni);
-    impostazioni.ShortDateFormat = u"dd/mm/yyyy";
-    impostazioni.LongDateFormat = u"dddd d mmmm yyyy";
-    impostazioni.ShortTimeFormat = u"hh:mm";
-    impostazioni.LongTimeFormat = u"hh:mm:ss";
+  TAmbiente() : impostazioni(ImpostazioniDiProva()) {
     DateTimeValue tempo = 0;
     TryEncodeDate(2007, 8, 31, &valore);
     TryEncodeTime(16, 55, 7, 45, &tempo);

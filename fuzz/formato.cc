@@ -21,6 +21,7 @@
 #include "fuzz/proprieta.h"
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
+#include "naming/impostazioni_prova.h"
 #include "os/sistema_finto.h"
 #include "os/utf.h"
 
@@ -76,13 +77,7 @@ void Prova(std::string_view dati) {
       {9, 1}, {0x11, 1}, {0x04, 1}, {0x04, 2}, {0x10, 1}};
   LocaleLanguage = kLingue[scelte.Leggi(9, 0, 4, 1)];
 
-  TFormatSettings s;
-  TFonteLocaleFinta vuota;
-  FillFormatSettings(&vuota, &s);
-  s.ShortDateFormat = u"dd/mm/yyyy";
-  s.LongDateFormat = u"dddd d mmmm yyyy";
-  s.ShortTimeFormat = u"hh:mm";
-  s.LongTimeFormat = u"hh:mm:ss";
+  TFormatSettings s = ImpostazioniDiProva();
   // A separator is one code unit; a byte gives ASCII, NUL (none) or a
   // letter of Latin-1.
   s.DateSeparator = static_cast<char16_t>(scelte.Leggi(10, 0, 255, u'/'));

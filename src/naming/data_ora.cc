@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "naming/ascii.h"
 #include "naming/impostazioni_locali.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
@@ -56,24 +57,10 @@ std::size_t Larghezza(std::u16string_view f, std::size_t i) {
              : 1;
 }
 
-char16_t Maiuscola(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-}
-
-// True when |f| holds, from |i| on, all of |modello| (in capitals) apart
-// from case.
-bool Comincia(std::u16string_view f, std::size_t i,
-              std::u16string_view modello) {
-  if (f.size() - i < modello.size()) return false;
-  for (std::size_t k = 0; k < modello.size(); ++k) {
-    if (Maiuscola(f[i + k]) != modello[k]) return false;
-  }
-  return true;
-}
-
+// True when an am/pm pattern begins at |i|.
 bool CominciaAmPm(std::u16string_view f, std::size_t i) {
-  return Comincia(f, i, u"AM/PM") || Comincia(f, i, u"A/P") ||
-         Comincia(f, i, u"AMPM");
+  return IniziaSenzaCaso(f, i, u"AM/PM") || IniziaSenzaCaso(f, i, u"A/P") ||
+         IniziaSenzaCaso(f, i, u"AMPM");
 }
 
 // The code units of the first |quanti| characters of |testo|.
@@ -193,7 +180,7 @@ void TFormattatore::Carattere(TEspansione* e) {
     return;
   }
   ++e->pos;
-  char16_t u = Maiuscola(c);
+  char16_t u = MaiuscolaAscii(c);
   if (u >= u'A' && u <= u'Z') {
     if (u == u'M' && e->ultima == u'H') u = u'N';  // minutes after an hour
     e->ultima = u;
@@ -337,23 +324,23 @@ void TFormattatore::Modello(TEspansione* e) {
     Ora(e);
     return e->ora >= 12;
   };
-  if (Comincia(f, i, u"AM/PM")) {
+  if (IniziaSenzaCaso(f, i, u"AM/PM")) {
     Scrivi(f.substr(pomeriggio() ? i + 3 : i, 2));
     e->pos += 5;
     e->dodici_ore = true;
-  } else if (Comincia(f, i, u"A/P")) {
+  } else if (IniziaSenzaCaso(f, i, u"A/P")) {
     Scrivi(f.substr(pomeriggio() ? i + 2 : i, 1));
     e->pos += 3;
     e->dodici_ore = true;
-  } else if (Comincia(f, i, u"AMPM")) {
+  } else if (IniziaSenzaCaso(f, i, u"AMPM")) {
     Scrivi(pomeriggio() ? impostazioni_.TimePMString
                         : impostazioni_.TimeAMString);
     e->pos += 4;
     e->dodici_ore = true;
-  } else if (Comincia(f, i, u"AAAA")) {
+  } else if (IniziaSenzaCaso(f, i, u"AAAA")) {
     Scrivi(impostazioni_.LongDayNames[Giorno()]);
     e->pos += 4;
-  } else if (Comincia(f, i, u"AAA")) {
+  } else if (IniziaSenzaCaso(f, i, u"AAA")) {
     Scrivi(impostazioni_.ShortDayNames[Giorno()]);
     e->pos += 3;
   } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "naming/impostazioni_locali.h"
+#include "naming/impostazioni_prova.h"
 #include "os/eccezioni.h"
 #include "os/sistema_finto.h"
 #include "os/utf.h"
@@ -156,13 +157,7 @@ TEST(CurrentLocalDateTimeTest, AClockOutsideTheCalendarFails) {
 // the English names and the pictures below.
 class FormatTest : public ::testing::Test {
  protected:
-  FormatTest() {
-    TFonteLocaleFinta vuota;
-    FillFormatSettings(&vuota, &s_);
-    s_.ShortDateFormat = u"dd/mm/yyyy";
-    s_.LongDateFormat = u"dddd d mmmm yyyy";
-    s_.ShortTimeFormat = u"hh:mm";
-    s_.LongTimeFormat = u"hh:mm:ss";
+  FormatTest() : s_(ImpostazioniDiProva()) {
     s_.TimeAMString = u"a.m.";
     s_.TimePMString = u"P.M.";
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "naming/ascii.h"
 #include "os/locale.h"
 
 namespace tolbex {
@@ -58,20 +59,6 @@ std::u16string ReadName(TFonteLocale* locale, std::uint32_t voce,
   return nome.empty() ? std::u16string(inglese) : nome;
 }
 
-char16_t Minuscola(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
-
-// True when |immagine| holds |cosa| at |i|, letters compared in either case.
-bool Inizia(std::u16string_view immagine, std::size_t i,
-            std::u16string_view cosa) {
-  if (immagine.size() - i < cosa.size()) return false;
-  for (std::size_t k = 0; k < cosa.size(); ++k) {
-    if (Minuscola(immagine[i + k]) != cosa[k]) return false;
-  }
-  return true;
-}
-
 // Years by era: gg becomes ggg, each run of y the same number of e.
 std::u16string AnniPerEra(std::u16string_view immagine) {
   std::u16string risultato;
@@ -82,16 +69,16 @@ std::u16string AnniPerEra(std::u16string_view immagine) {
         immagine[i + 1] >= 0xDC00 && immagine[i + 1] <= 0xDFFF) {
       risultato.append(immagine.substr(i, 2));
       i += 2;
-    } else if (Inizia(immagine, i, u"gg")) {
+    } else if (IniziaSenzaCaso(immagine, i, u"gg")) {
       risultato += u"ggg";
       i += 2;
-    } else if (Inizia(immagine, i, u"yyyy")) {
+    } else if (IniziaSenzaCaso(immagine, i, u"yyyy")) {
       risultato += u"eeee";
       i += 4;
-    } else if (Inizia(immagine, i, u"yy")) {
+    } else if (IniziaSenzaCaso(immagine, i, u"yy")) {
       risultato += u"ee";
       i += 2;
-    } else if (Inizia(immagine, i, u"y")) {
+    } else if (IniziaSenzaCaso(immagine, i, u"y")) {
       risultato += u"e";
       i += 1;
     } else {

@@ -1,0 +1,21 @@
+// Copyright 2026 The tolbex developers.
+
+#include "naming/impostazioni_prova.h"
+
+#include "naming/impostazioni_locali.h"
+#include "os/sistema_finto.h"
+
+namespace tolbex {
+
+TFormatSettings ImpostazioniDiProva() {
+  TFormatSettings s;
+  TFonteLocaleFinta vuota;  // nothing readable: the English names
+  FillFormatSettings(&vuota, &s);
+  s.ShortDateFormat = u"dd/mm/yyyy";
+  s.LongDateFormat = u"dddd d mmmm yyyy";
+  s.ShortTimeFormat = u"hh:mm";
+  s.LongTimeFormat = u"hh:mm:ss";
+  return s;
+}
+
+}  // namespace tolbex
