@@ -11,7 +11,7 @@ windows=${TOLBEX_WINDOWS:-0}
 [ "$windows" = 1 ] && module=tolbex.exe || module=tolbex
 
 work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2>/dev/null; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 passed=0
