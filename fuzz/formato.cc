@@ -28,9 +28,6 @@
 namespace tolbex {
 namespace {
 
-bool Alto(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool Basso(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The moment and the choices, from the second piece.
 class TScelte {
  public:
@@ -114,13 +111,13 @@ void Prova(std::string_view dati) {
 
   VERIFICA(risultato.size() <= kMaxDateTimeText);
   VERIFICA(FormatDateTimeText(formato, valore, s, &era) == risultato);
-  for (std::size_t i = 0; i < risultato.size(); ++i) {
-    if (!Alto(risultato[i])) continue;
-    const bool coppia = i + 1 < risultato.size() && Basso(risultato[i + 1]);
-    const bool taglio =
-        i + 1 == risultato.size() && risultato.size() == kMaxDateTimeText;
-    VERIFICA(coppia || taglio);
-    if (coppia) ++i;
+  for (std::size_t i = 0; i < risultato.size();
+       i += LarghezzaUtf16(risultato, i)) {
+    if (!SurrogatoAlto(risultato[i]) || LarghezzaUtf16(risultato, i) == 2) {
+      continue;
+    }
+    // A lone high surrogate only where the cut fell inside a pair.
+    VERIFICA(i + 1 == risultato.size() && risultato.size() == kMaxDateTimeText);
   }
   if (formato.empty()) {
     VERIFICA(FormatDateTimeText(u"c", valore, s, &era) == risultato);

@@ -13,6 +13,7 @@
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"
+#include "os/utf.h"
 
 namespace tolbex {
 
@@ -46,17 +47,6 @@ void Dividi(DateTimeValue value, std::int64_t* giorni, std::int64_t* ms) {
   *ms = totale - *giorni * kMillisecondiAlGiorno;
 }
 
-bool Surrogato(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-bool SurrogatoAlto(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool SurrogatoBasso(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// The code units of the character at |i|: 2 for a surrogate pair, else 1.
-std::size_t Larghezza(std::u16string_view f, std::size_t i) {
-  return SurrogatoAlto(f[i]) && i + 1 < f.size() && SurrogatoBasso(f[i + 1])
-             ? 2
-             : 1;
-}
-
 // True when an am/pm pattern begins at |i|.
 bool CominciaAmPm(std::u16string_view f, std::size_t i) {
   return IniziaSenzaCaso(f, i, u"AM/PM") || IniziaSenzaCaso(f, i, u"A/P") ||
@@ -66,13 +56,14 @@ bool CominciaAmPm(std::u16string_view f, std::size_t i) {
 // The code units of the first |quanti| characters of |testo|.
 std::size_t UnitaDeiCaratteri(std::u16string_view testo, std::size_t quanti) {
   std::size_t i = 0;
-  for (; i < testo.size() && quanti > 0; --quanti) i += Larghezza(testo, i);
+  for (; i < testo.size() && quanti > 0; --quanti)
+    i += LarghezzaUtf16(testo, i);
   return i;
 }
 
 std::size_t ContaCaratteri(std::u16string_view testo) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < testo.size(); i += Larghezza(testo, i)) ++n;
+  for (std::size_t i = 0; i < testo.size(); i += LarghezzaUtf16(testo, i)) ++n;
   return n;
 }
 
@@ -173,7 +164,7 @@ void TFormattatore::Espandi(std::u16string_view formato) {
 void TFormattatore::Carattere(TEspansione* e) {
   char16_t c = e->f[e->pos];
   if (Surrogato(c)) {
-    std::size_t n = Larghezza(e->f, e->pos);
+    std::size_t n = LarghezzaUtf16(e->f, e->pos);
     Scrivi(e->f.substr(e->pos, n));
     e->ultima = u' ';
     e->pos += n;
@@ -293,7 +284,7 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
 // 12-hour clock, unless an am/pm pattern already chose the latter.
 void TFormattatore::Ore(TEspansione* e, std::size_t n) {
   bool tra_virgolette = false;
-  for (std::size_t i = e->pos; i < e->f.size(); i += Larghezza(e->f, i)) {
+  for (std::size_t i = e->pos; i < e->f.size(); i += LarghezzaUtf16(e->f, i)) {
     char16_t c = e->f[i];
     if (c == u'h' || c == u'H') break;
     if (c == u'"' || c == u'\'') {

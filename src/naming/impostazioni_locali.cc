@@ -9,6 +9,7 @@
 
 #include "naming/ascii.h"
 #include "os/locale.h"
+#include "os/utf.h"
 
 namespace tolbex {
 
@@ -64,9 +65,7 @@ std::u16string AnniPerEra(std::u16string_view immagine) {
   std::u16string risultato;
   std::size_t i = 0;
   while (i < immagine.size()) {
-    char16_t c = immagine[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < immagine.size() &&
-        immagine[i + 1] >= 0xDC00 && immagine[i + 1] <= 0xDFFF) {
+    if (LarghezzaUtf16(immagine, i) == 2) {
       risultato.append(immagine.substr(i, 2));
       i += 2;
     } else if (IniziaSenzaCaso(immagine, i, u"gg")) {
@@ -82,7 +81,7 @@ std::u16string AnniPerEra(std::u16string_view immagine) {
       risultato += u"e";
       i += 1;
     } else {
-      risultato += c;
+      risultato += immagine[i];
       i += 1;
     }
   }

@@ -53,10 +53,13 @@ class TNumerati {
     prima_ = nome.substr(inizio, punto - inizio) + TCarattere('_');
     dopo_ = nome.substr(punto);
     cifre_ = static_cast<std::size_t>(cifre);
+    // The name's folder ("/" for one at the root); empty, the current one.
+    const TTesto dove =
+        cartella == TTesto::npos
+            ? TTesto()
+            : nome.substr(0, std::max<std::size_t>(cartella, 1));
     return sistema->ElencaCartella(
-        nome.substr(0, cartella == 0 ? 1
-                       : inizio == 0 ? 0
-                                     : cartella),
+        dove,
         [this](TVistaTesto voce, TTipoVoce tipo) { Aggiungi(voce, tipo); });
   }
 

@@ -104,13 +104,12 @@ std::string ByteDaUtf16(std::u16string_view testo) {
   byte.reserve(testo.size());
   for (std::size_t i = 0; i < testo.size(); ++i) {
     char32_t c = testo[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < testo.size() &&
-        testo[i + 1] >= 0xDC00 && testo[i + 1] <= 0xDFFF) {
+    if (LarghezzaUtf16(testo, i) == 2) {
       AggiungiUtf8(0x10000 + ((c - 0xD800) << 10) + (testo[++i] - 0xDC00),
                    &byte);
     } else if (c >= kByteSpaiato + 0x80 && c <= kByteSpaiato + 0xFF) {
       byte.push_back(static_cast<char>(c - kByteSpaiato));
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (Surrogato(testo[i])) {
       AggiungiUtf8(0xFFFD, &byte);
     } else {
       AggiungiUtf8(c, &byte);

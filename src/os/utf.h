@@ -3,6 +3,7 @@
 #ifndef TOLBEX_OS_UTF_H_
 #define TOLBEX_OS_UTF_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,20 @@ namespace tolbex {
 // maximal ill-formed subpart (the bytes that one replacement character
 // stands for, as the Unicode standard counts them).
 int LeggiUtf8(std::string_view s, char32_t* punto);
+
+// True for a UTF-16 surrogate code unit (U+D800 to U+DFFF), and for a high
+// one (U+D800 to U+DBFF), the first of a pair.
+constexpr bool Surrogato(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr bool SurrogatoAlto(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// The code units of the character at |i| of |testo|: 2 for a surrogate
+// pair, 1 for anything else, a lone surrogate included.
+constexpr std::size_t LarghezzaUtf16(std::u16string_view testo, std::size_t i) {
+  return SurrogatoAlto(testo[i]) && i + 1 < testo.size() &&
+                 testo[i + 1] >= 0xDC00 && testo[i + 1] <= 0xDFFF
+             ? 2
+             : 1;
+}
 
 // Appends |punto| to |testo| in UTF-16.
 void AggiungiUtf16(char32_t punto, std::u16string* testo);
