@@ -84,14 +84,19 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   }
 
   // An existing target is replaced only with -s, and then in one step, so
-  // that it is either replaced or left as it was.
+  // that it is either replaced or left as it was. A target that is the
+  // source itself under another name (a link, a hard link, another mount)
+  // is no other file: replacing it would lose the data.
   bool sostituisci = false;
   if (Continua && sistema->EsisteFile(NuovoNome)) {
-    if (!TrovaOpzione(Opzioni, 's').empty()) {
-      sostituisci = true;
-    } else {
+    if (TrovaOpzione(Opzioni, 's').empty()) {
       ScriviMessaggio(console, TMessaggio::kEsisteGia, NuovoNome);
       Continua = false;
+    } else if (sistema->StessoFile(NomeFile, NuovoNome)) {
+      ScriviMessaggio(console, TMessaggio::kStessoNome, NomeFile);
+      Continua = false;
+    } else {
+      sostituisci = true;
     }
   }
 
@@ -105,17 +110,19 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     } else {
       riuscita = sistema->Sposta(NomeFile, NuovoNome);
     }
-    // Success only when the operation itself succeeded: a target that was
-    // there anyway (not replaced, or made by another process) is no proof.
-    const bool fatto = riuscita && sistema->EsisteFile(NuovoNome);
+    // The operation's own result decides. A target that was there anyway
+    // (not replaced, or made by another process) is no proof of success,
+    // and a link that was moved is a success even where it now leads
+    // nowhere.
     if (copia) {
-      ScriviMessaggio(console,
-                      fatto ? TMessaggio::kCopiato : TMessaggio::kErroreCopia,
-                      NuovoNome);
+      ScriviMessaggio(
+          console,
+          riuscita ? TMessaggio::kCopiato : TMessaggio::kErroreCopia,
+          NuovoNome);
     } else {
       ScriviMessaggio(
           console,
-          fatto ? TMessaggio::kRinominato : TMessaggio::kErroreRinomina,
+          riuscita ? TMessaggio::kRinominato : TMessaggio::kErroreRinomina,
           NuovoNome);
     }
   }

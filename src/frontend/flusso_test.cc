@@ -267,7 +267,8 @@ TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
 }
 
 // Another process removes the source, or puts a folder in its place, after
-// the tool has checked it: nothing is lost and the outcome is an error.
+// the tool has checked it: nothing is lost, and the outcome is an error, but
+// for a folder that the system renames: that rename did happen.
 TEST_F(FlussoFileTest, SourceGoneOrAFolderAfterItsCheck) {
   struct Caso {
     std::vector<std::string> argomenti;
@@ -290,9 +291,11 @@ TEST_F(FlussoFileTest, SourceGoneOrAFolderAfterItsCheck) {
         sistema_.voci.erase(TestoUtf8("questo.txt"));
         if (cartella) sistema_.AggiungiCartella("questo.txt");
       };
-      EXPECT_EQ(Esegui(c.argomenti), "Errore durante la " +
-                                         std::string(c.messaggio) + " in \"" +
-                                         c.nuovo + "\".\r\n");
+      const bool rinominata = cartella && c.messaggio[0] == 'r';
+      EXPECT_EQ(Esegui(c.argomenti),
+                (rinominata ? std::string("Rinominato file origine")
+                            : "Errore durante la " + std::string(c.messaggio)) +
+                    " in \"" + c.nuovo + "\".\r\n");
       // A folder may be renamed, as the system would; it is still there.
       EXPECT_EQ(sistema_.voci.size(), cartella ? 1u : 0u);
       for (const auto& [nome, voce] : sistema_.voci) {

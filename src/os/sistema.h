@@ -68,16 +68,24 @@ class TSistema {
   // Copies |origine| to |destinazione|, which is never replaced. The copy
   // appears complete or not at all, with the source's permission bits and
   // modification time. Returns true when the copy is in place; on failure
-  // nothing is left behind.
+  // nothing is left behind. It is written unnamed where the file system
+  // allows, else under a hidden name that an interrupting signal removes
+  // too, and gets its name only when complete.
   virtual bool Copia(const TTesto& origine, const TTesto& destinazione) = 0;
 
   // Replaces the existing |destinazione| in one step with |origine|, moved
   // or (with |copia|) copied: afterwards the target is either the new file
-  // or, on failure, as it was. Returns true when it was replaced. A move
-  // across file systems places a complete copy and then removes the source;
-  // should that removal fail, both stay and the result is false.
+  // or, on failure, as it was, and the source where it was. Returns true
+  // when it was replaced. A move across file systems keeps the old target
+  // aside until the source is removed, and puts it back should that fail.
+  // REQUIRES: the two names are not one file (StessoFile).
   virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                            bool copia) = 0;
+
+  // True when |a| and |b| both lead to one and the same file, links
+  // followed: the same name, two hard links, a link and what it leads to,
+  // or one file seen through two mounts. False when either is missing.
+  virtual bool StessoFile(const TTesto& a, const TTesto& b) = 0;
 
   // Lists the folder |cartella| (the current folder when it is empty),
   // calling |per_voce| for each entry; false, having called it for none or

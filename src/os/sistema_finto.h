@@ -26,6 +26,7 @@ class TSistemaFinto final : public TSistema {
     bool cartella = false;
     std::string contenuto;
     bool collegamento = false;  // a listing cannot tell what it leads to
+    int file = 0;  // names with the same number here are one file; 0: none
   };
 
   TTipoUscita ApriUscita() override;
@@ -35,6 +36,7 @@ class TSistemaFinto final : public TSistema {
   bool Copia(const TTesto& origine, const TTesto& destinazione) override;
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                    bool copia) override;
+  bool StessoFile(const TTesto& a, const TTesto& b) override;
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override;
   bool LeggiOraLocale(TOraLocale* ora) override;

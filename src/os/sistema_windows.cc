@@ -43,6 +43,25 @@ TTesto TemporaneoAccanto(const TTesto& nome) {
   return percorso;
 }
 
+// Moves |da| over |a|, replacing it, in one step on one volume.
+bool Rimpiazza(const TTesto& da, const TTesto& a) {
+  return MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// The volume and file index of what |nome| leads to, links followed.
+bool Identita(const TTesto& nome, BY_HANDLE_FILE_INFORMATION* info) {
+  // No access asked: any file can be looked at, even one held open.
+  HANDLE file = CreateFileW(nome.c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool letta = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return letta;
+}
+
 class SistemaWindows final : public TSistema {
  public:
   TTipoUscita ApriUscita() override {
@@ -114,14 +133,42 @@ class SistemaWindows final : public TSistema {
     // A complete copy beside the target, moved over it in one step.
     TTesto nuovo = TemporaneoAccanto(destinazione);
     if (nuovo.empty()) return false;
-    if (!CopyFileW(origine.c_str(), nuovo.c_str(), FALSE) ||
-        !MoveFileExW(nuovo.c_str(), destinazione.c_str(),
-                     MOVEFILE_REPLACE_EXISTING)) {
+    if (!CopyFileW(origine.c_str(), nuovo.c_str(), FALSE)) {
       DeleteFileW(nuovo.c_str());
       return false;
     }
-    // A move across volumes: the target is new, the source must go.
-    return copia || DeleteFileW(origine.c_str());
+    if (copia) {
+      if (Rimpiazza(nuovo, destinazione)) return true;
+      DeleteFileW(nuovo.c_str());
+      return false;
+    }
+    // A move across volumes: the old target stays aside until the source
+    // is gone, and comes back should the source stay.
+    TTesto vecchio = TemporaneoAccanto(destinazione);
+    if (vecchio.empty() || !Rimpiazza(destinazione, vecchio)) {
+      DeleteFileW(vecchio.c_str());
+      DeleteFileW(nuovo.c_str());
+      return false;
+    }
+    if (!Rimpiazza(nuovo, destinazione)) {
+      Rimpiazza(vecchio, destinazione);
+      DeleteFileW(nuovo.c_str());
+      return false;
+    }
+    if (DeleteFileW(origine.c_str())) {
+      DeleteFileW(vecchio.c_str());
+      return true;
+    }
+    Rimpiazza(vecchio, destinazione);  // the copy goes
+    return false;
+  }
+
+  bool StessoFile(const TTesto& a, const TTesto& b) override {
+    BY_HANDLE_FILE_INFORMATION info_a, info_b;
+    return Identita(a, &info_a) && Identita(b, &info_b) &&
+           info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+           info_a.nFileIndexLow == info_b.nFileIndexLow;
   }
 
   bool LeggiOraLocale(TOraLocale* ora) override {
