@@ -116,8 +116,7 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     // nowhere.
     if (copia) {
       ScriviMessaggio(
-          console,
-          riuscita ? TMessaggio::kCopiato : TMessaggio::kErroreCopia,
+          console, riuscita ? TMessaggio::kCopiato : TMessaggio::kErroreCopia,
           NuovoNome);
     } else {
       ScriviMessaggio(

@@ -191,6 +191,22 @@ TEST_F(FlussoFileTest, ADatePartAlreadyThereIsKept) {
   EXPECT_EQ(Contenuto("questo_20070831.txt"), "dati");
 }
 
+// A target that is the source under another name (a link, a hard link,
+// another mount) is never replaced: with -s the name would not change.
+TEST_F(FlussoFileTest, ATargetThatIsTheSourceItself) {
+  sistema_.voci[TestoUtf8("questo.txt")].file = 1;
+  sistema_.AggiungiFile("questo_20070831.txt", "dati");
+  sistema_.voci[TestoUtf8("questo_20070831.txt")].file = 1;
+  const std::string stesso =
+      "Errore: Le opzioni indicate creano lo stesso file\"questo.txt\".\r\n";
+  EXPECT_EQ(Esegui({"-d", "-s", "questo.txt"}), stesso);
+  EXPECT_EQ(Esegui({"-d", "-s", "-c", "questo.txt"}), stesso);
+  EXPECT_EQ(Esegui({"-d", "questo.txt"}),
+            "Errore: Il file da creare \"questo_20070831.txt\" esiste gi" +
+                std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
+  EXPECT_TRUE(sistema_.operazioni.empty());
+}
+
 TEST_F(FlussoFileTest, AClockOutsideTheCalendarEndsTheRun) {
   sistema_.ora_locale.anno = 10000;
   EXPECT_THROW(Esegui({"-d", "questo.txt"}), EConvertError);

@@ -78,8 +78,8 @@ bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {
   auto voce_a = voci.find(a);
   auto voce_b = voci.find(b);
   if (voce_a == voci.end() || voce_b == voci.end()) return false;
-  return a == b ||
-         (voce_a->second.file != 0 && voce_a->second.file == voce_b->second.file);
+  return a == b || (voce_a->second.file != 0 &&
+                    voce_a->second.file == voce_b->second.file);
 }
 
 bool TSistemaFinto::ElencaCartella(const TTesto& cartella,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,14 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
 
 #endif
 
+// A new folder of the tests' own in |dove|.
+fs::path NuovaCartella(const fs::path& dove) {
+  std::random_device caso;
+  fs::path cartella = dove / ("tolbex_test_" + std::to_string(caso()));
+  fs::create_directory(cartella);
+  return cartella;
+}
+
 // The real file system, in a new folder of its own.
 class FileSystemTest : public ::testing::Test {
  protected:
@@ -97,13 +106,6 @@ class FileSystemTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignorato;
     fs::remove_all(cartella_, ignorato);
-  }
-
-  static fs::path NuovaCartella(const fs::path& dove) {
-    std::random_device caso;
-    fs::path cartella = dove / ("tolbex_test_" + std::to_string(caso()));
-    fs::create_directory(cartella);
-    return cartella;
   }
 
   TTesto Nome(const char* nome) const { return (cartella_ / nome).native(); }
@@ -196,6 +198,35 @@ TEST_F(FileSystemTest, ReplaceInOneStep) {
   EXPECT_EQ(Voci(), (std::vector<std::string>{"b", "c"}));
 }
 
+// Names of one file: the same name, a hard link, a path through another
+// folder and (POSIX) a symbolic link.
+TEST_F(FileSystemTest, SameFileUnderTwoNames) {
+  Scrivi("a", "x");
+  Scrivi("b", "x");
+  fs::create_directory(cartella_ / "sotto");
+  fs::create_hard_link(cartella_ / "a", cartella_ / "duro");
+#ifndef _WIN32
+  fs::create_symlink("a", cartella_ / "al_a");
+#endif
+  const struct {
+    const char* a;
+    const char* b;
+    bool stesso;
+  } casi[] = {
+      {"a", "a", true},          {"a", "duro", true},
+      {"sotto/../a", "a", true},
+#ifndef _WIN32
+      {"al_a", "a", true},
+#endif
+      {"a", "b", false},         {"a", "sotto", false},
+      {"a", "manca", false},     {"manca", "manca", false},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(std::string(caso.a) + " " + caso.b);
+    EXPECT_EQ(sistema_.StessoFile(Nome(caso.a), Nome(caso.b)), caso.stesso);
+  }
+}
+
 #ifdef _WIN32
 
 TEST_F(FileSystemTest, ExistenceOfHeldAndWildcardNames) {
@@ -268,41 +299,87 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   EXPECT_EQ(Leggi("a").size(), 1u << 20);
 }
 
-// An immutable target (root only, where the file system has the flag)
-// cannot be replaced: it stays as it was, and the source too.
-TEST_F(FileSystemTest, ATargetThatCannotBeReplacedStays) {
-  Scrivi("a", "nuovo");
-  Scrivi("b", "vecchio");
-  int fd = open(Nome("b").c_str(), O_RDONLY);
+// Sets or clears an inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL) of a file or
+// folder; false where the file system or the user cannot (root only).
+bool Bandiera(const fs::path& percorso, int bandiera, bool accesa) {
+  int fd = open(percorso.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
   int attributi = 0;
-  bool fisso = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributi) == 0;
-  if (fisso) {
-    attributi |= FS_IMMUTABLE_FL;
-    fisso = ioctl(fd, FS_IOC_SETFLAGS, &attributi) == 0;
+  bool fatto = ioctl(fd, FS_IOC_GETFLAGS, &attributi) == 0;
+  if (fatto) {
+    attributi = accesa ? attributi | bandiera : attributi & ~bandiera;
+    fatto = ioctl(fd, FS_IOC_SETFLAGS, &attributi) == 0;
   }
-  if (!fisso) {
-    if (fd >= 0) close(fd);
-    GTEST_SKIP() << "cannot make a file immutable here";
-  }
-  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("b"), false));
-  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("b"), true));
-  attributi &= ~FS_IMMUTABLE_FL;
-  ioctl(fd, FS_IOC_SETFLAGS, &attributi);
   close(fd);
-  EXPECT_EQ(Leggi("a"), "nuovo");
-  EXPECT_EQ(Leggi("b"), "vecchio");
-  EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b"}));
+  return fatto;
+}
+
+// A second file system for moves across them: /dev/shm, where it is one.
+std::optional<fs::path> Lontana(const fs::path& qui) {
+  struct stat st_qui, st_altrove;
+  if (stat("/dev/shm", &st_altrove) != 0 || stat(qui.c_str(), &st_qui) != 0 ||
+      st_qui.st_dev == st_altrove.st_dev) {
+    return std::nullopt;
+  }
+  return NuovaCartella("/dev/shm");
+}
+
+// A replacement that cannot be finished changes nothing: an immutable
+// target; a move across file systems whose source cannot be removed (the
+// file immutable, its folder append-only); a target folder that keeps its
+// entries. Both folders hold what they held, with nothing left behind.
+TEST_F(FileSystemTest, AReplacementThatCannotFinishChangesNothing) {
+  std::optional<fs::path> lontana = Lontana(cartella_);
+  const fs::path qui = cartella_ / "qui";
+  struct Caso {
+    const char* nome;
+    bool altrove;  // the target on the other file system
+    bool copia;
+    fs::path bloccato;
+    int bandiera;
+  } casi[] = {
+      {"immutable target", false, false, qui / "b", FS_IMMUTABLE_FL},
+      {"immutable target, -c", false, true, qui / "b", FS_IMMUTABLE_FL},
+      {"append-only target folder, -c", false, true, qui, FS_APPEND_FL},
+      {"immutable source, across", true, false, qui / "a", FS_IMMUTABLE_FL},
+      {"append-only source folder, across", true, false, qui, FS_APPEND_FL},
+      {"append-only target folder, across", true, false, "", FS_APPEND_FL},
+  };
+  for (Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    if (caso.altrove && !lontana) continue;
+    const fs::path dove = caso.altrove ? *lontana : qui;
+    if (caso.bloccato.empty()) caso.bloccato = dove;
+    fs::create_directories(qui);
+    Scrivi(qui / "a", "nuovo");
+    Scrivi(dove / "b", "vecchio");
+    if (!Bandiera(caso.bloccato, caso.bandiera, true)) {
+      fs::remove_all(qui);
+      if (lontana) fs::remove_all(*lontana);
+      GTEST_SKIP() << "cannot set inode flags here";
+    }
+    EXPECT_FALSE(sistema_.Sostituisci((qui / "a").native(),
+                                      (dove / "b").native(), caso.copia));
+    EXPECT_TRUE(Bandiera(caso.bloccato, caso.bandiera, false));
+    EXPECT_EQ(Leggi(qui / "a"), "nuovo");
+    EXPECT_EQ(Leggi(dove / "b"), "vecchio");
+    const std::vector<std::string> solo_a = {"a"}, a_e_b = {"a", "b"};
+    EXPECT_EQ(Voci(qui), caso.altrove ? solo_a : a_e_b);
+    if (caso.altrove) {
+      EXPECT_EQ(Voci(dove), std::vector<std::string>{"b"});
+    }
+    fs::remove_all(qui);
+    if (caso.altrove) fs::remove(dove / "b");
+  }
+  if (lontana) fs::remove_all(*lontana);
 }
 
 // Moves between the temporary folder and /dev/shm, where they are on two
 // file systems.
 TEST_F(FileSystemTest, AcrossFileSystems) {
-  struct stat qui, altrove;
-  if (stat("/dev/shm", &altrove) != 0 || stat(cartella_.c_str(), &qui) != 0 ||
-      qui.st_dev == altrove.st_dev) {
-    GTEST_SKIP() << "no second file system";
-  }
-  fs::path lontana = NuovaCartella("/dev/shm");
+  std::optional<fs::path> altrove = Lontana(cartella_);
+  if (!altrove) GTEST_SKIP() << "no second file system";
+  const fs::path& lontana = *altrove;
   Scrivi("a", "nuovo");
   Scrivi(lontana / "b", "vecchio");
   auto ora = fs::last_write_time(cartella_ / "a");

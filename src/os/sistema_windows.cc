@@ -51,11 +51,9 @@ bool Rimpiazza(const TTesto& da, const TTesto& a) {
 // The volume and file index of what |nome| leads to, links followed.
 bool Identita(const TTesto& nome, BY_HANDLE_FILE_INFORMATION* info) {
   // No access asked: any file can be looked at, even one held open.
-  HANDLE file = CreateFileW(nome.c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = CreateFileW(
+      nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool letta = GetFileInformationByHandle(file, info) != 0;
   CloseHandle(file);
