@@ -11,8 +11,53 @@ windows=${TOLBEX_WINDOWS:-0}
 [ "$windows" = 1 ] && module=tolbex.exe || module=tolbex
 
 work=$(mktemp -d)
-trap 'umount "$work/full" 2>/dev/null; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+mounts=()  # mounted by the tests: unmounted on exit, the last first
+loops=()   # loop devices attached by the tests: detached on exit
+cleanup() {
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null
+  done
+  for i in "${loops[@]}"; do losetup -d "$i" 2>/dev/null; done
+  chattr -R -i -a "$work" 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cd "$work" || exit 1
+
+# mount_fs TYPE DIR: makes DIR and mounts a new small file system of TYPE
+# there: tmpfs, or exfat (exfat-fuse), xfs or btrfs on a loop device. Needs
+# root; when it cannot, it says so on a line and fails.
+mount_fs() {
+  local type=$1 dir=$2 image=$work/$1.img loop=
+  mkdir -p "$dir"
+  if [ "$(id -u)" != 0 ]; then
+    echo "skipped: the cases on $type (mounting needs root)"
+    return 1
+  fi
+  case $type in
+    tmpfs) mount -t tmpfs -o size=64m tolbex-test "$dir" ;;
+    *)
+      truncate -s 320M "$image" && case $type in
+        exfat) mkfs.exfat "$image" ;;
+        *) "mkfs.$type" -q "$image" ;;
+      esac >/dev/null 2>&1 && loop=$(losetup -f --show "$image") &&
+        loops+=("$loop") && case $type in
+          exfat) mount.exfat-fuse "$loop" "$dir" ;;
+          *) mount "$loop" "$dir" ;;
+        esac >/dev/null 2>&1
+      ;;
+  esac || {
+    echo "skipped: the cases on $type (cannot mount it here)"
+    return 1
+  }
+  mounts+=("$dir")
+}
+# umount_last: unmounts what was mounted last.
+umount_last() {
+  umount "${mounts[-1]}" && unset 'mounts[-1]'
+}
 
 passed=0
 failed=0
@@ -151,6 +196,169 @@ if [ "$windows" != 1 ]; then
   rm questo_001.txt
 fi
 cd ..
+
+# --- never lose a file: one file under two names is never replaced, a
+# replacement that cannot finish changes nothing, success is the operation's
+mkdir safe && cd safe
+[ "$windows" = 1 ] && gia=$'\x85' || gia=$'\xc3\xa0'
+# state: every name here, its kind, file and content, for "nothing changed".
+state() {
+  find . -path ./out -prune -o -path ./err -prune -o \
+    -printf '%p %y %i %n %l\n' | sort
+  find . -type f ! -name out ! -name err -exec cat {} + | cksum
+}
+# same_file SOURCE TARGET DATE: with -s (and -c) the target is the source
+# itself: message 3 with the source's name, and nothing changes; without -s,
+# message 4 as for any target that exists.
+same_file() {
+  local before opts
+  before=$(state)
+  for opts in "-s" "-s -c"; do
+    # shellcheck disable=SC2086
+    tolbex $opts "-d$3" "$1"
+    expect "$1 and $2 are one file, $opts" 0 \
+      "Errore: Le opzioni indicate creano lo stesso file\"$1\".$nl$nl"
+  done
+  tolbex "-d$3" "$1"
+  expect "$1 and $2 are one file, no -s" 0 \
+    "Errore: Il file da creare \"$2\" esiste gi$gia.$nl$nl"
+  [ "$(state)" = "$before" ] && ok || fail "$1 and $2: files changed"
+}
+printf 'PRECIOUS\n' >f_x.txt
+ln -s f_x.txt f.txt
+same_file f.txt f_x.txt "'x'"
+printf 'S\n' >h.txt
+ln h.txt h_x.txt
+same_file h.txt h_x.txt "'x'"
+rm f.txt f_x.txt h.txt h_x.txt
+if [ "$windows" != 1 ]; then
+  mkdir -p a/f_x b
+  printf 'P\n' >a/f.txt
+  if [ "$(id -u)" = 0 ] && mount --bind a b 2>/dev/null; then
+    mounts+=("$PWD/b")
+    same_file a/f.txt "a/f_x/../../b/f.txt" "'x/../../b/f'"
+    umount_last
+  else
+    echo "skipped: a file seen through a bind mount (needs root)"
+  fi
+  rm -r a b
+
+  # A link moved into another folder is moved, even though it now leads
+  # nowhere.
+  mkdir -p sub/l_x other
+  printf 'r\n' >sub/real.txt
+  ln -s real.txt sub/l.txt
+  tolbex "-d'x/../../other/l'" sub/l.txt
+  expect "a relative link moved elsewhere" 0 \
+    "Rinominato file origine in \"sub/l_x/../../other/l.txt\".$nl$nl"
+  [ -L other/l.txt ] && [ ! -L sub/l.txt ] && ok || fail "link not moved"
+  rm -r sub other
+
+  # A replacement that cannot finish: a move across file systems whose
+  # source cannot be removed, a copy into a folder that keeps its entries.
+  # Both places hold what they held, and nothing more.
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  mkdir src ao
+  ln -s "$shm" src/f_x
+  if [ "$(id -u)" = 0 ] && chattr +a ao 2>/dev/null && chattr -a ao; then
+    while read -r lock what opts target msg; do
+      printf 'SRC\n' >src/f.txt
+      printf 'OLD\n' >"$shm/x.txt"
+      printf 'OLD\n' >ao/f_x.txt
+      cp src/f.txt ao/f.txt
+      before=$(state; ls -A "$shm"; cat "$shm/x.txt")
+      chattr "$lock" "$what"
+      # shellcheck disable=SC2086
+      tolbex ${opts//_/ }
+      chattr "${lock/+/-}" "$what"
+      expect "-s with $what $lock" 0 "Errore durante la $msg in \"$target\".$nl$nl"
+      [ "$(state; ls -A "$shm"; cat "$shm/x.txt")" = "$before" ] && ok ||
+        fail "-s with $what $lock: files changed"
+    done <<'CASES'
++i src/f.txt -s_-d'x/x'_src/f.txt src/f_x/x.txt rinomina
++a src -s_-d'x/x'_src/f.txt src/f_x/x.txt rinomina
++a ao -s_-c_-d'x'_ao/f.txt ao/f_x.txt copia
+CASES
+  else
+    echo "skipped: sources and folders that cannot change (needs root, chattr)"
+  fi
+  rm -r src ao "$shm"
+fi
+cd .. && rm -r safe
+
+if [ "$windows" != 1 ]; then
+  # --- a copy cut short by a signal leaves nothing behind: a 1 GiB copy, a
+  # replacing copy and a move across file systems (to a tmpfs), each killed
+  # with SIGINT and with SIGKILL once its new file is open; where the file
+  # system has no unnamed files (exFAT), SIGINT, SIGTERM and SIGHUP remove
+  # the named one.
+  mkdir cut && cd cut
+  head -c 1G /dev/zero >big.dat
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  ln -s "$shm" big_y
+  # interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
+  # default action, and sends it SIGNAL once its new file is open; rc is
+  # its exit status.
+  interrupt() {
+    local signal=$1 pid i
+    shift
+    env --default-signal "$tool" "$@" >out 2>err &
+    pid=$!
+    for ((i = 0; i < 3000; i++)); do
+      ls -l "/proc/$pid/fd" 2>/dev/null |
+        grep -q -e ' (deleted)$' -e '/\.tolbex-' && break
+      kill -0 "$pid" 2>/dev/null || break
+    done
+    kill "-$signal" "$pid" 2>/dev/null
+    wait "$pid"
+    rc=$?
+  }
+  # size FILE: its size in bytes, or "none".
+  size() { stat -c %s "$1" 2>/dev/null || echo none; }
+  gib=1073741824
+  runs=0 cut=0
+  for signal in INT KILL; do
+    while read -r target opts; do
+      printf 'OLD\n' >big_x.dat
+      # shellcheck disable=SC2086
+      interrupt "$signal" $opts big.dat
+      runs=$((runs + 1))
+      [ "$rc" -gt 128 ] && cut=$((cut + 1))
+      left=$(ls -A . "$shm" | grep -c '^\.tolbex-')
+      case $(size "$target") in
+        $gib) done=1 ;;
+        none | 4) done=0 ;;
+        *) done=partial ;;
+      esac
+      [ "$done" = 1 ] || [ "$(size big.dat)" = "$gib" ] || done=lost
+      if [ "$left" = 0 ] && [ "$done" != partial ] && [ "$done" != lost ]; then
+        ok
+      else
+        fail "SIG$signal, $opts: $left temporaries, target $done"
+      fi
+      [ -e "$shm/big.dat" ] && mv "$shm/big.dat" big.dat
+      rm -f big_001.dat
+    done <<'CASES'
+big_001.dat -c -n
+big_x.dat -s -c -d'x'
+big_y/big.dat -d'y/big'
+CASES
+  done
+  echo "signals: $cut of $runs copies cut part-way"
+  rm big_y "$shm"/* 2>/dev/null
+  rmdir "$shm"
+  if mount_fs exfat "$PWD/ex"; then
+    ln -s ex big_z
+    for signal in INT TERM HUP; do
+      interrupt "$signal" -c "-d'z/big'" big.dat
+      # shellcheck disable=SC2012
+      [ "$rc" -gt 128 ] && [ -z "$(ls -A ex)" ] && ok ||
+        fail "SIG$signal on exFAT: exit $rc, left $(ls -A ex)"
+    done
+    umount_last
+  fi
+  cd .. && rm -rf cut
+fi
 
 if [ "$windows" != 1 ]; then
   # --- the locale's names, on the static build too (date tells the day)
