@@ -231,7 +231,24 @@ printf 'S\n' >h.txt
 ln h.txt h_x.txt
 same_file h.txt h_x.txt "'x'"
 rm f.txt f_x.txt h.txt h_x.txt
-if [ "$windows" != 1 ]; then
+
+# A replacing move across file systems whose source cannot be removed leaves
+# both as they were. Windows: a read-only source; elsewhere see below.
+if [ "$windows" = 1 ]; then
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  mkdir src && ln -s "$shm" src/f_x
+  printf 'SRC\n' >src/f.txt
+  printf 'OLD\n' >"$shm/x.txt"
+  chmod a-w src/f.txt
+  before=$(state; ls -A "$shm"; cat "$shm/x.txt")
+  tolbex -s "-d'x/x'" src/f.txt
+  expect "-s with a read-only source" 0 \
+    "Errore durante la rinomina in \"src/f_x/x.txt\".$nl$nl"
+  [ "$(state; ls -A "$shm"; cat "$shm/x.txt")" = "$before" ] && ok ||
+    fail "-s with a read-only source: files changed"
+  chmod u+w src/f.txt
+  rm -r src "$shm"
+else
   mkdir -p a/f_x b
   printf 'P\n' >a/f.txt
   if [ "$(id -u)" = 0 ] && mount --bind a b 2>/dev/null; then

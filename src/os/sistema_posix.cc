@@ -68,8 +68,8 @@ extern "C" void TogliTemporaneo(int segnale) {
   const char* nome = g_da_togliere.load();
   if (nome != nullptr) unlink(nome);
   // Then the signal's own action, which ends the process once this returns.
-  signal(segnale, SIG_DFL);
-  raise(segnale);
+  static_cast<void>(signal(segnale, SIG_DFL));
+  static_cast<void>(raise(segnale));
 }
 
 // Makes the signals above remove the named temporary first; those that the
@@ -242,7 +242,7 @@ class Temporaneo {
         return false;
       }
       if (rename(nome_.c_str(), destinazione) != 0) {
-        rename(vecchio.c_str(), destinazione);
+        static_cast<void>(rename(vecchio.c_str(), destinazione));
         return false;
       }
     }
@@ -251,8 +251,9 @@ class Temporaneo {
       unlink(vecchio.c_str());
       return true;
     }
-    // The old target back in its place; the copy goes with it.
-    rename(vecchio.c_str(), destinazione);
+    // The old target back in its place; the copy goes with it. Should even
+    // this fail, the old target is still whole, under its hidden name.
+    static_cast<void>(rename(vecchio.c_str(), destinazione));
     return false;
   }
 
