@@ -327,7 +327,7 @@ if [ "$windows" != 1 ]; then
       kill -0 "$pid" 2>/dev/null || break
     done
     kill "-$signal" "$pid" 2>/dev/null
-    wait "$pid"
+    { wait "$pid"; } 2>/dev/null
     rc=$?
   }
   # size FILE: its size in bytes, or "none".
