@@ -202,6 +202,21 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
   }
 }
 
+// Where case is ignored a probe finds report_2bd.txt for report_2BD.txt;
+// the search must too, so it does not go by a listing there.
+TEST(SuffissiTest, AFolderThatIgnoresCase) {
+  TSistemaFinto sistema;
+  sistema.elenca = true;
+  sistema.ignora_maiuscole = true;
+  const TTesto nome = TestoUtf8("report.txt");
+  for (std::uint32_t n = 1; n <= 700; ++n) {
+    sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+  }
+  sistema.AggiungiFile("report_2bd.txt");
+  EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
+            TestoUtf8("report_2BE.txt"));
+}
+
 TEST(SuffissiTest, AFolderIsNoNumberedFile) {
   TSistemaFinto sistema;
   sistema.AggiungiCartella("report_001.txt");

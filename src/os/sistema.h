@@ -90,8 +90,11 @@ class TSistema {
   // Lists the folder |cartella| (the current folder when it is empty),
   // calling |per_voce| for each entry; false, having called it for none or
   // some, when the folder cannot be read to the end. One listing answers
-  // many existence probes in the same folder at once. Systems that cannot
-  // list return false, and callers probe one name at a time.
+  // many existence probes in the same folder at once, by comparing names
+  // exactly: so it is false as well for a folder that is not shown to tell
+  // upper from lower case, where a probe finds names that differ in case.
+  // Systems that cannot list return false, and callers probe one name at a
+  // time.
   virtual bool ElencaCartella(const TTesto& /*cartella*/,
                               const TPerVoce& /*per_voce*/) {
     return false;

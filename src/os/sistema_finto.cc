@@ -2,6 +2,7 @@
 
 #include "os/sistema_finto.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,27 @@ void TSistemaFinto::AggiungiCartella(std::string_view nome) {
   voci[TestoUtf8(nome)] = TVoce{true, ""};
 }
 
+std::map<TTesto, TSistemaFinto::TVoce>::iterator TSistemaFinto::Trova(
+    const TTesto& nome) {
+  if (!ignora_maiuscole) return voci.find(nome);
+  auto minuscola = [](TCarattere c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<TCarattere>(c - 'A' + 'a') : c;
+  };
+  for (auto voce = voci.begin(); voce != voci.end(); ++voce) {
+    if (std::equal(voce->first.begin(), voce->first.end(), nome.begin(),
+                   nome.end(), [&](TCarattere a, TCarattere b) {
+                     return minuscola(a) == minuscola(b);
+                   })) {
+      return voce;
+    }
+  }
+  return voci.end();
+}
+
 bool TSistemaFinto::EsisteFile(const TTesto& nome) {
   if (alla_sonda) alla_sonda(sonde + 1);
   ++sonde;
-  auto voce = voci.find(nome);
+  auto voce = Trova(nome);
   return voce != voci.end() && !voce->second.cartella;
 }
 
@@ -59,8 +77,8 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
                           bool copia) {
   operazioni.emplace_back(nome);
   if (prima_di_operare) prima_di_operare();
-  auto sorgente = voci.find(origine);
-  auto bersaglio = voci.find(destinazione);
+  auto sorgente = Trova(origine);
+  auto bersaglio = Trova(destinazione);
   // A folder can be renamed, not copied.
   if (operazioni_falliscono || sorgente == voci.end() ||
       (sorgente->second.cartella && copia)) {
@@ -75,8 +93,8 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
 }
 
 bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {
-  auto voce_a = voci.find(a);
-  auto voce_b = voci.find(b);
+  auto voce_a = Trova(a);
+  auto voce_b = Trova(b);
   if (voce_a == voci.end() || voce_b == voci.end()) return false;
   return a == b || (voce_a->second.file != 0 &&
                     voce_a->second.file == voce_b->second.file);
@@ -85,7 +103,8 @@ bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {
 bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
                                    const TPerVoce& per_voce) {
   ++elenchi;
-  if (!elenca) return false;
+  // A listing is compared by exact names: not where case is ignored.
+  if (!elenca || ignora_maiuscole) return false;
   for (const auto& [nome, voce] : voci) {
     std::size_t barra = nome.find_last_of(kSeparatoriCartella);
     TTesto dove = barra == TTesto::npos ? TTesto() : nome.substr(0, barra);

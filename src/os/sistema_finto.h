@@ -61,8 +61,9 @@ class TSistemaFinto final : public TSistema {
   std::function<void(int sonda)> alla_sonda;  // runs before each probe
   std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"
   bool operazioni_falliscono = false;
-  bool elenca = false;  // whether folders can be listed
-  int elenchi = 0;      // calls of ElencaCartella
+  bool elenca = false;            // whether folders can be listed
+  bool ignora_maiuscole = false;  // names are found whatever their case
+  int elenchi = 0;                // calls of ElencaCartella
   std::function<void()> prima_di_operare;
 
   // The clock: this moment, or none when |ora_valida| is false.
@@ -70,6 +71,7 @@ class TSistemaFinto final : public TSistema {
   bool ora_valida = true;
 
  private:
+  std::map<TTesto, TVoce>::iterator Trova(const TTesto& nome);
   bool Opera(const char* nome, const TTesto& origine,
              const TTesto& destinazione, bool sostituisci, bool copia);
 };

@@ -1,0 +1,530 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/file_posix.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tolbex {
+
+namespace {
+
+// --- signals
+
+// The signals that end the run at a user's or the system's request. A named
+// temporary must not outlive them.
+constexpr int kSegnaliDiFine[] = {SIGHUP, SIGINT, SIGTERM};
+
+// The named temporary that such a signal removes before the process ends;
+// null when there is none.
+std::atomic<const char*> g_da_togliere{nullptr};
+
+extern "C" void TogliTemporaneo(int segnale) {
+  const char* nome = g_da_togliere.load();
+  if (nome != nullptr) unlink(nome);
+  // Then the signal's own action, which ends the process once this returns.
+  static_cast<void>(signal(segnale, SIG_DFL));
+  static_cast<void>(raise(segnale));
+}
+
+// Makes the signals above remove the named temporary first; those that the
+// user set to be ignored stay ignored. Once per process.
+void PreparaSegnali() {
+  static bool preparati = false;
+  if (preparati) return;
+  preparati = true;
+  struct sigaction azione = {};
+  azione.sa_handler = TogliTemporaneo;
+  sigemptyset(&azione.sa_mask);
+  for (int segnale : kSegnaliDiFine) sigaddset(&azione.sa_mask, segnale);
+  for (int segnale : kSegnaliDiFine) {
+    struct sigaction attuale;
+    if (sigaction(segnale, nullptr, &attuale) == 0 &&
+        attuale.sa_handler == SIG_DFL) {
+      sigaction(segnale, &azione, nullptr);
+    }
+  }
+}
+
+// Holds the signals above back while it lives: steps that must all run, or
+// be undone together, are not cut in half; a signal that comes meanwhile
+// acts afterwards.
+class SegnaliTrattenuti {
+ public:
+  SegnaliTrattenuti() {
+    sigset_t segnali;
+    sigemptyset(&segnali);
+    for (int segnale : kSegnaliDiFine) sigaddset(&segnali, segnale);
+    sigprocmask(SIG_BLOCK, &segnali, &prima_);
+  }
+  SegnaliTrattenuti(const SegnaliTrattenuti&) = delete;
+  SegnaliTrattenuti& operator=(const SegnaliTrattenuti&) = delete;
+  ~SegnaliTrattenuti() { sigprocmask(SIG_SETMASK, &prima_, nullptr); }
+
+ private:
+  sigset_t prima_;
+};
+
+// --- names
+
+// The folder that holds |nome|, as a path to open.
+std::string Cartella(const std::string& nome) {
+  std::size_t barra = nome.rfind('/');
+  if (barra == std::string::npos) return ".";
+  return barra == 0 ? "/" : nome.substr(0, barra);
+}
+
+// A name in |cartella| for a hidden file of the tool's: ".tolbex-" and six
+// random letters and digits. It may be taken; callers create it exclusively.
+std::string NomeNascosto(const std::string& cartella) {
+  static constexpr std::string_view kSegni =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char caso[6];
+  if (getrandom(caso, sizeof caso, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof caso)) {
+    timespec adesso;
+    clock_gettime(CLOCK_MONOTONIC, &adesso);
+    auto misto = static_cast<std::uint64_t>(adesso.tv_nsec) ^
+                 (static_cast<std::uint64_t>(getpid()) << 20);
+    for (unsigned char& c : caso) {
+      c = static_cast<unsigned char>(misto >> 33);
+      misto = misto * 6364136223846793005u + 1442695040888963407u;
+    }
+  }
+  std::string nome = cartella + "/.tolbex-";
+  for (unsigned char c : caso) nome.push_back(kSegni[c % kSegni.size()]);
+  return nome;
+}
+
+// Calls |crea| with new hidden names in |cartella| until one is not taken.
+// Returns that name in |nome|, or false when |crea| fails for another
+// reason.
+template <typename Crea>
+bool CreaNascosto(const std::string& cartella, std::string* nome,
+                  const Crea& crea) {
+  constexpr int kTentativi = 100;
+  for (int i = 0; i < kTentativi; ++i) {
+    *nome = NomeNascosto(cartella);
+    if (crea(nome->c_str())) return true;
+    if (errno != EEXIST) break;
+  }
+  nome->clear();
+  return false;
+}
+
+// True when |cartella| keeps its entries (append-only or immutable), so that
+// a name made there could never be taken away again.
+bool TieneLeVoci(const std::string& cartella) {
+  struct statx stx;
+  if (statx(AT_FDCWD, cartella.c_str(), 0, 0, &stx) != 0) return false;
+  constexpr std::uint64_t kFissa = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  return (stx.stx_attributes & stx.stx_attributes_mask & kFissa) != 0;
+}
+
+// Renames |da| to |a|, which is never replaced: in one step where the file
+// system can (RENAME_NOREPLACE, else a hard link and the old name removed);
+// where it has neither, |a| is looked for just before a plain rename. False,
+// with errno, when it was not renamed.
+bool RinominaSenzaSostituire(const char* da, const char* a) {
+  if (renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  if (link(da, a) == 0) {
+    if (unlink(da) == 0) return true;
+    const int errore = errno;
+    unlink(a);
+    errno = errore;
+    return false;
+  }
+  // EPERM: no hard links here (exFAT, FAT, many FUSE file systems).
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat st;
+  if (lstat(a, &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  return rename(da, a) == 0;
+}
+
+// --- what a move keeps
+
+// Copies the extended attributes (ACLs and security labels among them) that
+// |elenca| lists and |leggi| reads through |scrivi|, as far as the file
+// systems and the user allow; the others are left behind, as a move by mv
+// leaves them.
+template <typename Elenca, typename Leggi, typename Scrivi>
+void CopiaAttributiEstesi(const Elenca& elenca, const Leggi& leggi,
+                          const Scrivi& scrivi) {
+  ssize_t dimensione = elenca(nullptr, 0);
+  if (dimensione <= 0) return;
+  std::string nomi(static_cast<std::size_t>(dimensione), '\0');
+  dimensione = elenca(nomi.data(), nomi.size());
+  if (dimensione <= 0) return;
+  nomi.resize(static_cast<std::size_t>(dimensione));
+  std::string valore;
+  for (std::size_t i = 0; i < nomi.size(); i = nomi.find('\0', i) + 1) {
+    const char* nome = nomi.c_str() + i;
+    ssize_t lunghezza = leggi(nome, nullptr, 0);
+    if (lunghezza < 0) continue;
+    valore.resize(static_cast<std::size_t>(lunghezza));
+    lunghezza = leggi(nome, valore.data(), valore.size());
+    if (lunghezza < 0) continue;
+    scrivi(nome, valore.data(), static_cast<std::size_t>(lunghezza));
+  }
+}
+
+// --- the new file
+
+// The new file of a copy or of a move across file systems, made in the
+// target's folder and invisible under the target's name until it is
+// complete and put in place. Whatever name it had of its own goes when it
+// is never put in place.
+class TNuovoFile {
+ public:
+  explicit TNuovoFile(std::string cartella) : cartella_(std::move(cartella)) {}
+  TNuovoFile(const TNuovoFile&) = delete;
+  TNuovoFile& operator=(const TNuovoFile&) = delete;
+  ~TNuovoFile() {
+    if (fd_ >= 0) close(fd_);
+    TogliNome();
+  }
+
+  // Copies the data of the regular file |origine|: into an unnamed file
+  // (O_TMPFILE) where the file system allows, else under a hidden name.
+  // A copy carries over the permission bits and the modification time; a
+  // move (|tutto|) what mv keeps: owner and group where the user may set
+  // them, the whole mode if the owner was kept, the extended attributes,
+  // both times.
+  bool Riempi(const char* origine, bool tutto) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    int sorgente = open(origine, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (sorgente < 0) return false;
+    struct stat st;
+    bool riuscito = fstat(sorgente, &st) == 0 && S_ISREG(st.st_mode) &&
+                    Crea() && CopiaDati(sorgente);
+    if (riuscito) {
+      // Carried over where the file system can hold them; where it cannot,
+      // the file is still whole.
+      mode_t bits = st.st_mode & 0777;
+      struct timespec tempi[2] = {{0, UTIME_OMIT}, st.st_mtim};
+      if (tutto) {
+        if (fchown(fd_, st.st_uid, st.st_gid) == 0) {
+          bits = st.st_mode & 07777;
+        } else {
+          static_cast<void>(fchown(fd_, static_cast<uid_t>(-1), st.st_gid));
+        }
+        CopiaAttributiEstesi(
+            [&](char* nomi, std::size_t n) {
+              return flistxattr(sorgente, nomi, n);
+            },
+            [&](const char* nome, void* valore, std::size_t n) {
+              return fgetxattr(sorgente, nome, valore, n);
+            },
+            [&](const char* nome, const void* valore, std::size_t n) {
+              return fsetxattr(fd_, nome, valore, n, 0);
+            });
+        tempi[0] = st.st_atim;
+      }
+      // Set-user and set-group bits of a copy are not carried over: the copy
+      // belongs to whoever made it. After the owner: chown clears them.
+      fchmod(fd_, bits);
+      futimens(fd_, tempi);
+    }
+    close(sorgente);
+    return riuscito;
+  }
+
+  // Makes a symbolic link like |origine|, with the same owner, extended
+  // attributes and times where they can be set: a link moves as a link.
+  bool Collegamento(const char* origine, const struct stat& st) {
+    std::string contenuto(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    ssize_t n = readlink(origine, contenuto.data(), contenuto.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= contenuto.size()) return false;
+    contenuto.resize(static_cast<std::size_t>(n));
+    if (TieneLeVoci(cartella_)) return false;
+    PreparaSegnali();
+    SegnaliTrattenuti trattenuti;
+    std::string nome;
+    auto crea = [&contenuto](const char* n) {
+      return symlink(contenuto.c_str(), n) == 0;
+    };
+    if (!CreaNascosto(cartella_, &nome, crea)) return false;
+    PrendiNome(std::move(nome));
+    const char* nuovo = nome_.c_str();
+    static_cast<void>(lchown(nuovo, st.st_uid, st.st_gid));
+    CopiaAttributiEstesi(
+        [&](char* nomi, std::size_t n) { return llistxattr(origine, nomi, n); },
+        [&](const char* nome, void* valore, std::size_t n) {
+          return lgetxattr(origine, nome, valore, n);
+        },
+        [&](const char* nome, const void* valore, std::size_t n) {
+          return lsetxattr(nuovo, nome, valore, n, 0);
+        });
+    const struct timespec tempi[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, nuovo, tempi, AT_SYMLINK_NOFOLLOW);
+    return true;
+  }
+
+  // Gives the complete file the name |destinazione|, which is never
+  // replaced.
+  bool Colloca(const char* destinazione) {
+    if (nome_.empty()) {
+      if (!CollegaAnonimo(destinazione)) return false;
+      if (Chiudi()) return true;
+      unlink(destinazione);
+      return false;
+    }
+    if (!Chiudi() || !RinominaSenzaSostituire(nome_.c_str(), destinazione)) {
+      return false;
+    }
+    DimenticaNome();
+    return true;
+  }
+
+  // Puts the complete file in the place of the existing |destinazione| in
+  // one step. With |origine|, the source of a move, that is removed too, and
+  // should removing it fail the old target is put back: either both steps
+  // happen or neither.
+  bool Sostituisci(const char* destinazione, const char* origine) {
+    SegnaliTrattenuti trattenuti;
+    if (!Nomina() || !Chiudi()) return false;
+    if (origine == nullptr) {
+      if (rename(nome_.c_str(), destinazione) != 0) return false;
+      DimenticaNome();
+      return true;
+    }
+    // The old target stays under a hidden name until the source is gone:
+    // swapped with the new file in one step, where the file system can,
+    // else moved aside just before the new file takes its place.
+    std::string vecchio;
+    if (renameat2(AT_FDCWD, nome_.c_str(), AT_FDCWD, destinazione,
+                  RENAME_EXCHANGE) == 0) {
+      vecchio = nome_;
+    } else {
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      auto segnaposto = [](const char* nome) {
+        int fd = open(nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        return fd >= 0 && close(fd) == 0;
+      };
+      if (!CreaNascosto(cartella_, &vecchio, segnaposto)) return false;
+      if (rename(destinazione, vecchio.c_str()) != 0) {
+        unlink(vecchio.c_str());
+        return false;
+      }
+      if (rename(nome_.c_str(), destinazione) != 0) {
+        static_cast<void>(rename(vecchio.c_str(), destinazione));
+        return false;
+      }
+    }
+    DimenticaNome();  // now the old target's name, or no one's
+    if (unlink(origine) == 0) {
+      unlink(vecchio.c_str());
+      return true;
+    }
+    // The old target back in its place; the new file goes with it. Should
+    // even this fail, the old target is still whole, under its hidden name.
+    static_cast<void>(rename(vecchio.c_str(), destinazione));
+    return false;
+  }
+
+ private:
+  bool Crea() {
+    fd_ = open(cartella_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return true;
+    // No unnamed files here: a hidden name, which must be one that can be
+    // taken away again, by this run or by a signal that ends it.
+    if (TieneLeVoci(cartella_)) return false;
+    PreparaSegnali();
+    SegnaliTrattenuti trattenuti;
+    std::string nome;
+    auto crea = [this](const char* n) {
+      fd_ = open(n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+      return fd_ >= 0;
+    };
+    if (!CreaNascosto(cartella_, &nome, crea)) return false;
+    PrendiNome(std::move(nome));
+    return true;
+  }
+
+  // Gives an unnamed file a hidden name of its own; a named one has it.
+  bool Nomina() {
+    if (!nome_.empty()) return true;
+    if (TieneLeVoci(cartella_)) return false;
+    PreparaSegnali();
+    std::string nome;
+    auto collega = [this](const char* n) { return CollegaAnonimo(n); };
+    if (!CreaNascosto(cartella_, &nome, collega)) return false;
+    PrendiNome(std::move(nome));
+    return true;
+  }
+
+  // Links the unnamed file to |nome|, which is never replaced.
+  bool CollegaAnonimo(const char* nome) const {
+    std::string percorso = "/proc/self/fd/" + std::to_string(fd_);
+    return linkat(AT_FDCWD, percorso.c_str(), AT_FDCWD, nome,
+                  AT_SYMLINK_FOLLOW) == 0 ||
+           (errno == ENOENT &&  // no /proc: needs CAP_DAC_READ_SEARCH
+            linkat(fd_, "", AT_FDCWD, nome, AT_EMPTY_PATH) == 0);
+  }
+
+  // The file's own name, which a signal that ends the run removes.
+  void PrendiNome(std::string nome) {
+    nome_ = std::move(nome);
+    g_da_togliere.store(nome_.c_str());
+  }
+  // The file's own name is no longer the file's: it was put in place.
+  void DimenticaNome() {
+    g_da_togliere.store(nullptr);
+    nome_.clear();
+  }
+  void TogliNome() {
+    if (nome_.empty()) return;
+    unlink(nome_.c_str());
+    DimenticaNome();
+  }
+
+  // The data of |sorgente|, one stretch of data at a time, so that holes
+  // stay holes and the copy takes time in proportion to the data.
+  bool CopiaDati(int sorgente) {
+    off_t inizio = 0;
+    for (;;) {
+      const off_t dati = lseek(sorgente, inizio, SEEK_DATA);
+      if (dati < 0) {
+        if (errno == ENXIO) break;  // no data past |inizio|
+        // No map of the data here: all of it, to the end.
+        if (inizio != 0 || !CopiaTratto(sorgente, 0, kFinoAllaFine)) {
+          return false;
+        }
+        break;
+      }
+      const off_t buco = lseek(sorgente, dati, SEEK_HOLE);
+      if (buco < 0 || !CopiaTratto(sorgente, dati, buco)) return false;
+      inizio = buco;
+    }
+    // A hole at the end has no data to copy, but a size.
+    const off_t fine = lseek(sorgente, 0, SEEK_END);
+    return fine >= 0 && ftruncate(fd_, std::max(fine, scritto_)) == 0;
+  }
+
+  // Copies the bytes of |sorgente| from |da| to |a| (or to its end, if that
+  // comes first) to the same place of the new file: by the kernel where it
+  // can (which also lets the file system share blocks), else through a
+  // buffer.
+  bool CopiaTratto(int sorgente, off_t da, off_t a) {
+    off_t dentro = da, fuori = da;
+    while (dentro < a) {
+      const auto passo =
+          static_cast<std::size_t>(std::min<off_t>(a - dentro, kPassoCopia));
+      if (!con_buffer_) {
+        ssize_t n = copy_file_range(sorgente, &dentro, fd_, &fuori, passo, 0);
+        if (n == 0) break;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
+            errno != EINVAL) {
+          return false;
+        }
+        con_buffer_ = true;  // not between these two: a buffer from now on
+      }
+      static char buffer[1 << 17];
+      ssize_t letti =
+          pread(sorgente, buffer, std::min(passo, sizeof buffer), dentro);
+      if (letti == 0) break;
+      if (letti < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      for (ssize_t scritti = 0; scritti < letti;) {
+        ssize_t n =
+            pwrite(fd_, buffer + scritti,
+                   static_cast<std::size_t>(letti - scritti), fuori + scritti);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        scritti += n;
+      }
+      dentro += letti;
+      fuori += letti;
+    }
+    scritto_ = std::max(scritto_, fuori);
+    return true;
+  }
+
+  bool Chiudi() {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+  static constexpr off_t kPassoCopia = off_t{1} << 30;
+  static constexpr off_t kFinoAllaFine = std::numeric_limits<off_t>::max();
+
+  std::string cartella_;  // where the file is made
+  int fd_ = -1;           // the file, while it is being written
+  std::string nome_;      // its own name while it has one; else empty
+  off_t scritto_ = 0;     // where the data written so far end
+  bool con_buffer_ = false;
+};
+
+// Moves |origine| to another file system: a complete new file (a link for a
+// link), put in place, then the source removed.
+bool SpostaAltrove(const std::string& origine, const std::string& destinazione,
+                   bool sostituisci) {
+  struct stat st;
+  if (lstat(origine.c_str(), &st) != 0) return false;
+  TNuovoFile nuovo(Cartella(destinazione));
+  if (S_ISLNK(st.st_mode) ? !nuovo.Collegamento(origine.c_str(), st)
+                          : !nuovo.Riempi(origine.c_str(), true)) {
+    return false;
+  }
+  if (sostituisci) {
+    return nuovo.Sostituisci(destinazione.c_str(), origine.c_str());
+  }
+  if (!nuovo.Colloca(destinazione.c_str())) return false;
+  if (unlink(origine.c_str()) == 0) return true;
+  unlink(destinazione.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool SpostaFile(const std::string& origine, const std::string& destinazione) {
+  if (RinominaSenzaSostituire(origine.c_str(), destinazione.c_str())) {
+    return true;
+  }
+  return errno == EXDEV && SpostaAltrove(origine, destinazione, false);
+}
+
+bool CopiaFile(const std::string& origine, const std::string& destinazione) {
+  TNuovoFile nuovo(Cartella(destinazione));
+  return nuovo.Riempi(origine.c_str(), false) &&
+         nuovo.Colloca(destinazione.c_str());
+}
+
+bool SostituisciFile(const std::string& origine,
+                     const std::string& destinazione, bool copia) {
+  if (copia) {
+    TNuovoFile nuovo(Cartella(destinazione));
+    return nuovo.Riempi(origine.c_str(), false) &&
+           nuovo.Sostituisci(destinazione.c_str(), nullptr);
+  }
+  if (rename(origine.c_str(), destinazione.c_str()) == 0) return true;
+  return errno == EXDEV && SpostaAltrove(origine, destinazione, true);
+}
+
+}  // namespace tolbex
