@@ -98,6 +98,10 @@ report() {
     "$1" "$module" "$2"
 }
 
+# renamed NAME, copied NAME: the line of a successful run, without its end.
+renamed() { printf 'Rinominato file origine in "%s".' "$1"; }
+copied() { printf 'Copiato file origine in "%s".' "$1"; }
+
 usage=$(cat "$here/usage.txt"; printf x)
 usage=${usage%x}
 nl=$'\r\n'
@@ -304,6 +308,102 @@ fi
 cd .. && rm -r safe
 
 if [ "$windows" != 1 ]; then
+  # --- every file system a user renames on, each mounted new: renames and
+  # copies, a number search past the listing's threshold beside a name
+  # that differs only in case, replacements, moves to and from this one,
+  # and a sparse file that stays sparse.
+  mkdir every && cd every
+  for type in tmpfs exfat xfs btrfs; do
+    mount_fs "$type" "$PWD/m" || continue
+    printf 'uno\n' >m/q.txt
+    tolbex -c -n m/q.txt
+    expect "$type: -c -n" 0 "$(copied m/q_001.txt)$nl$nl"
+    tolbex -c -n m/q.txt
+    expect "$type: -c -n again" 0 "$(copied m/q_002.txt)$nl$nl"
+    tolbex -n m/q.txt
+    expect "$type: -n" 0 "$(renamed m/q_003.txt)$nl$nl"
+    printf 'vecchio\n' >m/q_003_x.txt
+    tolbex -s -c "-d'x'" m/q_003.txt
+    expect "$type: -s -c" 0 "$(copied m/q_003_x.txt)$nl$nl"
+    tolbex -s "-d'x'" m/q_002.txt
+    expect "$type: -s" 0 "$(renamed m/q_002_x.txt)$nl$nl"
+    [ "$(cat m/q_001.txt m/q_002_x.txt m/q_003.txt m/q_003_x.txt | uniq)" = uno ] &&
+      [ "$(ls -A m | xargs)" = "q_001.txt q_002_x.txt q_003.txt q_003_x.txt" ] &&
+      ok || fail "$type: files on disk: $(ls -A m | xargs)"
+    # Past 64 probes, with report_2bd.txt beside report_001 to report_2BC:
+    # where case is ignored, that is number 2BD, and is never replaced.
+    printf 'r\n' >m/report.txt
+    for ((n = 1; n <= 700; n++)); do printf -v f 'm/report_%03X.txt' "$n"; : >"$f"; done
+    printf 'mine\n' >m/report_2bd.txt
+    [ -e m/REPORT.TXT ] && next=2BE || next=2BD
+    tolbex -n -s -c m/report.txt
+    expect "$type: numbering past a name in another case" 0 \
+      "$(copied "m/report_$next.txt")$nl$nl"
+    [ "$(cat m/report_2bd.txt)" = mine ] && ok || fail "$type: 2bd replaced"
+    # To this file system and back, replacing a target on the way back.
+    mkdir -p here
+    printf 'due\n' >here/w.txt
+    ln -s ../m here/w_x
+    tolbex "-d'x/w'" here/w.txt
+    expect "$type: a move to it" 0 "$(renamed here/w_x/w.txt)$nl$nl"
+    printf 'vecchio\n' >here/w.txt
+    mkdir m/w_x
+    tolbex -s "-d'x/../../here/w'" m/w.txt
+    expect "$type: a replacing move from it" 0 \
+      "$(renamed m/w_x/../../here/w.txt)$nl$nl"
+    [ "$(cat here/w.txt)" = due ] && [ ! -e m/w.txt ] && ok ||
+      fail "$type: moves across file systems"
+    rm -r here m/w_x
+    # 10 GiB that hold a few bytes stay a few KiB, copied and moved here.
+    if [ "$type" != exfat ]; then
+      truncate -s 10G m/sparse.dat
+      printf 'data' | dd of=m/sparse.dat bs=1 seek=5000000000 conv=notrunc 2>/dev/null
+      tolbex -c -n m/sparse.dat
+      expect "$type: a sparse copy" 0 "$(copied m/sparse_001.dat)$nl$nl"
+      [ "$(stat -c %s m/sparse_001.dat)" = 10737418240 ] &&
+        [ "$(stat -c %b m/sparse_001.dat)" -le 1024 ] &&
+        [ "$(dd if=m/sparse_001.dat bs=1 skip=5000000000 count=4 2>/dev/null)" = data ] &&
+        ok || fail "$type: sparse copy: $(stat -c '%s %b' m/sparse_001.dat)"
+      rm m/sparse*.dat
+    fi
+    umount_last
+  done
+  cd .. && rm -rf every
+
+  # --- a move across file systems keeps what a move keeps: owner, group,
+  # the whole mode, extended attributes, both times to the nanosecond; and
+  # a link moves as a link. From /dev/shm to here (root, to give files away).
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  mkdir keep
+  if [ "$(id -u)" = 0 ] && printf 'dati\n' >"$shm/f.txt" &&
+    setfattr -n user.tolbex -v valore "$shm/f.txt" 2>/dev/null; then
+    chown nobody:nogroup "$shm/f.txt"
+    chmod 4751 "$shm/f.txt"
+    touch -a -d '2001-02-03 04:05:06.123456789' "$shm/f.txt"
+    touch -m -d '2002-03-04 05:06:07.987654321' "$shm/f.txt"
+    printf 'linked\n' >"$shm/t.txt"
+    ln -s t.txt "$shm/l.txt"
+    touch -h -d '2003-04-05 06:07:08.5' "$shm/l.txt"
+    ln -s "$PWD/keep" "$shm/f_x"
+    ln -s "$PWD/keep" "$shm/l_x"
+    attributes() { stat -c '%U:%G %a %x %y' "$1"; getfattr --absolute-names -n user.tolbex --only-values "$1"; }
+    before=$(attributes "$shm/f.txt")
+    link_before=$(stat -c '%N %y' "$shm/l.txt" | sed 's|.*/||')
+    (cd "$shm" && "$tool" "-d'x/f'" f.txt >"$work/out" 2>"$work/err"); rc=$?
+    (cd "$work" && expect "a move that keeps attributes" 0 "$(renamed f_x/f.txt)$nl$nl")
+    [ "$(attributes keep/f.txt)" = "$before" ] && ok ||
+      fail "attributes: $before / $(attributes keep/f.txt)"
+    (cd "$shm" && "$tool" "-d'x/l'" l.txt >"$work/out" 2>"$work/err"); rc=$?
+    (cd "$work" && expect "a link moved across file systems" 0 "$(renamed l_x/l.txt)$nl$nl")
+    [ -L keep/l.txt ] && [ "$(stat -c '%N %y' keep/l.txt | sed 's|.*/||')" = "$link_before" ] &&
+      ok || fail "the link: $(stat -c '%N %y' keep/l.txt)"
+  else
+    echo "skipped: a move that keeps owner and attributes (needs root, user xattrs)"
+  fi
+  rm -r keep "$shm"
+fi
+
+if [ "$windows" != 1 ]; then
   # --- a copy cut short by a signal leaves nothing behind: a 1 GiB copy, a
   # replacing copy and a move across file systems (to a tmpfs), each killed
   # with SIGINT and with SIGKILL once its new file is open; where the file
@@ -403,7 +503,6 @@ elif [ "$windows" != 1 ]; then
     TZ=UTC LC_ALL=$locale faketime -f "$moment" "$tool" "$@" >out 2>err
     rc=$?
   }
-  renamed() { printf 'Rinominato file origine in "%s".' "$1"; }
   friday='2007-08-31 16:55:07'
 
   mkdir date && cd date

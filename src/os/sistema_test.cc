@@ -399,6 +399,45 @@ TEST_F(FileSystemTest, AcrossFileSystems) {
   fs::remove_all(lontana);
 }
 
+// A sparse file stays sparse: a copy, and a move to another file system,
+// write its data and keep its holes, the one at the end included.
+TEST_F(FileSystemTest, HolesStayHoles) {
+  constexpr off_t kDimensione = off_t{10} << 30;
+  constexpr off_t kDati = off_t{5} << 30;
+  const std::string originale = Nome("rada");
+  {
+    int fd = open(originale.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "inizio", 6, 0), 6);
+    ASSERT_EQ(pwrite(fd, "mezzo", 5, kDati), 5);
+    ASSERT_EQ(ftruncate(fd, kDimensione), 0);
+    close(fd);
+  }
+  std::optional<fs::path> lontana = Lontana(cartella_);
+  std::vector<std::string> copie = {Nome("copia")};
+  ASSERT_TRUE(sistema_.Copia(originale, copie[0]));
+  if (lontana) {
+    copie.push_back((*lontana / "spostata").native());
+    ASSERT_TRUE(sistema_.Copia(originale, Nome("da_spostare")));
+    ASSERT_TRUE(sistema_.Sposta(Nome("da_spostare"), copie[1]));
+  }
+  for (const std::string& copia : copie) {
+    SCOPED_TRACE(copia);
+    struct stat st;
+    ASSERT_EQ(stat(copia.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kDimensione);
+    EXPECT_LE(st.st_blocks, 1024);  // 512 KiB at most
+    char letto[6] = {};
+    int fd = open(copia.c_str(), O_RDONLY);
+    EXPECT_EQ(pread(fd, letto, 6, 0), 6);
+    EXPECT_EQ(std::string(letto, 6), "inizio");
+    EXPECT_EQ(pread(fd, letto, 6, kDati - 1), 6);
+    EXPECT_EQ(std::string(letto, 6), std::string("\0mezzo", 6));
+    close(fd);
+  }
+  if (lontana) fs::remove_all(*lontana);
+}
+
 // Links are known only by following them: a listing leaves them to probes.
 TEST_F(FileSystemTest, NumberingPastManyNamesWithLinks) {
   for (int n = 1; n <= 700; ++n) Scrivi(cartella_ / Numerato("r", n, ""), "");
