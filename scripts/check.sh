@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
   clang libclang-rt-14-dev clang-tidy clang-format libbenchmark-dev
-  groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs
+  groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs xfsprogs
+  btrfs-progs attr
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()

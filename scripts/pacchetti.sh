@@ -2,8 +2,8 @@
 # Checks the packages that the release and Windows presets built: the .deb
 # installs into a scratch root, where its tool runs and its manual page
 # renders, and lintian finds nothing to warn about; each Windows .zip holds
-# tolbex.exe, with the version in its resource, and README.txt; the 64-bit
-# one runs under Wine. Usage: pacchetti.sh (after the presets' workflows)
+# tolbex.exe, with the version in its resource and a manifest that takes
+# long paths, and README.txt; the 64-bit one runs under Wine. Usage: pacchetti.sh (after the presets' workflows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
@@ -36,6 +36,7 @@ for build in windows-x64:win64 windows-x86:win32; do
   [ -n "$exe" ] && [ -n "$(find "$work/zip" -name README.txt)" ]
   # The version resource holds the version in UTF-16.
   strings -el "$exe" | grep -qx "$version"
+  strings "$exe" | grep -q '<longPathAware .*>true</longPathAware>'
   if [ "${build##*:}" = win64 ]; then
     mkdir -p "$work/wine" && cd "$work/wine" && printf 'ciao\n' >questo.txt
     out=$("$here/cmake/wine.sh" "$exe" -n questo.txt)
@@ -43,5 +44,5 @@ for build in windows-x64:win64 windows-x86:win32; do
       { echo "tolbex.exe from the zip wrote: $out" >&2; exit 1; }
     cd "$here"
   fi
-  echo "$zip: holds tolbex.exe $version and README.txt"
+  echo "$zip: holds tolbex.exe $version, with its manifest, and README.txt"
 done

@@ -173,6 +173,21 @@ expect "a name with a folder" 0 \
   "Rinominato file origine in \"sotto/report_001\".$nl$nl"
 rm -r sotto
 
+# Names past MAX_PATH (260 characters) work where the system allows them.
+printf -v long '%s/' "$(printf '%060d' 1)" "$(printf '%060d' 2)" \
+  "$(printf '%060d' 3)" "$(printf '%060d' 4)" "$(printf '%060d' 5)"
+mkdir -p "$long" && cp originale "${long}q.txt"
+printf 'vecchio\n' >"${long}q_x.txt"
+tolbex -c -n "${long}q.txt"
+expect "a long name, -c -n" 0 "$(copied "${long}q_001.txt")$nl$nl"
+tolbex -s -c "-d'x'" "${long}q.txt"
+expect "a long name, -s -c" 0 "$(copied "${long}q_x.txt")$nl$nl"
+tolbex -n "${long}q.txt"
+expect "a long name, -n" 0 "$(renamed "${long}q_002.txt")$nl$nl"
+same "${long}q_x.txt" originale && [ "$(ls -A "$long" | xargs)" = \
+  "q_001.txt q_002.txt q_x.txt" ] && ok || fail "long name: $(ls -A "$long")"
+rm -r "${long%%/*}"
+
 if [ "$windows" != 1 ]; then
   # A link to nothing counts as missing, so the number search takes its
   # name; the move must not replace the link.

@@ -1,5 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
+#define _CRT_RAND_S  // rand_s, from the system's random source
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -30,17 +32,32 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
   return 0;
 }
 
-// A new empty file with a unique name in the folder of |nome|, or the empty
-// text.
+// A new empty file in the folder of |nome|, with a hidden name of the
+// tool's: ".tolbex-" and six random letters and digits; or the empty text.
+// Unlike GetTempFileNameW, it takes folders past MAX_PATH.
 TTesto TemporaneoAccanto(const TTesto& nome) {
+  static constexpr std::wstring_view kSegni =
+      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::size_t separatore = nome.find_last_of(L"\\/:");
-  TTesto cartella = separatore == TTesto::npos ? TTesto(L".")
-                                               : nome.substr(0, separatore + 1);
-  wchar_t percorso[MAX_PATH];
-  if (GetTempFileNameW(cartella.c_str(), L"tbx", 0, percorso) == 0) {
-    return TTesto();
+  const TTesto cartella =
+      separatore == TTesto::npos ? TTesto() : nome.substr(0, separatore + 1);
+  constexpr int kTentativi = 100;
+  for (int i = 0; i < kTentativi; ++i) {
+    TTesto prova = cartella + L".tolbex-";
+    for (int j = 0; j < 6; ++j) {
+      unsigned int caso = 0;
+      if (rand_s(&caso) != 0) return TTesto();
+      prova.push_back(kSegni[caso % kSegni.size()]);
+    }
+    HANDLE file = CreateFileW(prova.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return prova;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  return percorso;
+  return TTesto();
 }
 
 // Moves |da| over |a|, replacing it, in one step on one volume.
