@@ -418,7 +418,7 @@ class TNuovoFile {
     }
     // A hole at the end has no data to copy, but a size.
     const off_t fine = lseek(sorgente, 0, SEEK_END);
-    return fine >= 0 && ftruncate(fd_, std::max(fine, scritto_)) == 0;
+    return fine >= 0 && (fine <= scritto_ || ftruncate(fd_, fine) == 0);
   }
 
   // Copies the bytes of |sorgente| from |da| to |a| (or to its end, if that
