@@ -3,6 +3,7 @@
 #include "frontend/flusso.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/console.h"
@@ -20,6 +21,10 @@ namespace {
 
 // The least number of digits of a progressive number.
 constexpr int kCifreProgressivo = 3;
+
+// How many times, at most, one run searches again for a number that
+// another process took.
+constexpr int kRicercheNumero = 1000;
 
 // The date step: FormatoData, the option text of -d, becomes the format
 // of the local date and time now, which goes into NuovoNome as it comes.
@@ -69,12 +74,15 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     Continua = false;
   }
 
+  // The name before its number, when -n asks for one.
+  TTesto senza_numero;
   if (Continua) {
     NuovoNome = NomeFile;
     FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'd'));
     if (!FormatoData.empty()) InserisciData(sistema, locale);
     FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'n'));
     if (!FormatoData.empty()) {
+      senza_numero = NuovoNome;
       NuovoNome = AggiungiProgressivo(sistema, NuovoNome, kCifreProgressivo);
     }
     if (NomeFile == NuovoNome) {
@@ -83,12 +91,31 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     }
   }
 
+  // The number is the tool's to choose: when another process takes it
+  // between the search and its use, the search runs again from the start
+  // and its answer is tried instead. It gives up when the search finds the
+  // very name found taken (a folder, say, which it does not count) and
+  // after kRicercheNumero searches.
+  int ricerche = 0;
+  const TAltroNome altro_numero = [&](TTesto* nome) {
+    if (senza_numero.empty() || ++ricerche > kRicercheNumero) return false;
+    TTesto altro =
+        AggiungiProgressivo(sistema, senza_numero, kCifreProgressivo);
+    if (altro == *nome) return false;
+    *nome = std::move(altro);
+    return true;
+  };
+
   // An existing target is replaced only with -s, and then in one step, so
   // that it is either replaced or left as it was. A target that is the
   // source itself under another name (a link, a hard link, another mount)
   // is no other file: replacing it would lose the data.
   bool sostituisci = false;
-  if (Continua && sistema->EsisteFile(NuovoNome)) {
+  bool esiste = Continua && sistema->EsisteFile(NuovoNome);
+  while (esiste && altro_numero(&NuovoNome)) {
+    esiste = sistema->EsisteFile(NuovoNome);
+  }
+  if (esiste) {
     if (TrovaOpzione(Opzioni, 's').empty()) {
       ScriviMessaggio(console, TMessaggio::kEsisteGia, NuovoNome);
       Continua = false;
@@ -106,9 +133,9 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     if (sostituisci) {
       riuscita = sistema->Sostituisci(NomeFile, NuovoNome, copia);
     } else if (copia) {
-      riuscita = sistema->Copia(NomeFile, NuovoNome);
+      riuscita = sistema->Copia(NomeFile, &NuovoNome, altro_numero);
     } else {
-      riuscita = sistema->Sposta(NomeFile, NuovoNome);
+      riuscita = sistema->Sposta(NomeFile, &NuovoNome, altro_numero);
     }
     // The operation's own result decides. A target that was there anyway
     // (not replaced, or made by another process) is no proof of success,

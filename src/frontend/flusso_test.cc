@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/console.h"
@@ -223,62 +224,124 @@ TEST_F(FlussoFileTest, FormatBytesThatAreNotUtf8) {
 }
 #endif
 
-// Another process makes questo_001.txt after the number search (probe 2)
-// and before the target check (probe 3).
+// Another process makes a file of the target's name after the tool chose
+// that name and before it checks it.
 class FlussoTargetTest : public FlussoFileTest {
  protected:
-  void SetUp() override {
-    FlussoFileTest::SetUp();
-    sistema_.alla_sonda = [this](int sonda) {
-      if (sonda == 3) sistema_.AggiungiFile("questo_001.txt", "altrui");
+  // |nome| appears, holding "altrui", just before its |volta|-th probe.
+  void Appare(const char* nome, int volta) {
+    sistema_.alla_sonda = [this, nome = TestoUtf8(nome), volta,
+                           n = 0](const TTesto& sondato) mutable {
+      if (sondato == nome && ++n == volta)
+        sistema_.voci[nome] = {false, "altrui"};
     };
   }
 };
 
-TEST_F(FlussoTargetTest, ExistingTargetIsKeptWithoutS) {
-  EXPECT_EQ(Esegui({"-n", "questo.txt"}),
-            "Errore: Il file da creare \"questo_001.txt\" esiste gi" +
+TEST_F(FlussoTargetTest, ADatedTargetIsKeptWithoutS) {
+  Appare("questo_20070831.txt", 1);
+  EXPECT_EQ(Esegui({"-d", "questo.txt"}),
+            "Errore: Il file da creare \"questo_20070831.txt\" esiste gi" +
                 std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
   EXPECT_TRUE(sistema_.operazioni.empty());
 }
 
-TEST_F(FlussoTargetTest, SReplacesInOneStep) {
-  EXPECT_EQ(Esegui({"-n", "-s", "questo.txt"}),
-            "Rinominato file origine in \"questo_001.txt\".\r\n");
-  EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sostituisci"});
-  EXPECT_EQ(Contenuto("questo_001.txt"), "dati");
+TEST_F(FlussoTargetTest, SReplacesADatedTargetInOneStep) {
+  Appare("questo_20070831.txt", 1);
+  EXPECT_EQ(Esegui({"-d", "-s", "-c", "questo.txt"}),
+            "Copiato file origine in \"questo_20070831.txt\".\r\n");
+  Appare("questo_20070831.txt", 1);
+  EXPECT_EQ(Esegui({"-d", "-s", "questo.txt"}),
+            "Rinominato file origine in \"questo_20070831.txt\".\r\n");
+  EXPECT_EQ(sistema_.operazioni,
+            (std::vector<std::string>{"sostituisci copia", "sostituisci"}));
+  EXPECT_EQ(Contenuto("questo_20070831.txt"), "dati");
   EXPECT_FALSE(Esiste("questo.txt"));
-}
-
-TEST_F(FlussoTargetTest, SCopyReplacesInOneStep) {
-  EXPECT_EQ(Esegui({"-n", "-s", "-c", "questo.txt"}),
-            "Copiato file origine in \"questo_001.txt\".\r\n");
-  EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sostituisci copia"});
-  EXPECT_EQ(Contenuto("questo_001.txt"), "dati");
-  EXPECT_EQ(Contenuto("questo.txt"), "dati");
 }
 
 TEST_F(FlussoTargetTest, ATargetThatCannotBeReplacedIsAFailure) {
   // The target still exists afterwards, but it is not the new file.
+  Appare("questo_20070831.txt", 1);
   sistema_.operazioni_falliscono = true;
-  EXPECT_EQ(Esegui({"-n", "-s", "questo.txt"}),
-            "Errore durante la rinomina in \"questo_001.txt\".\r\n");
-  EXPECT_EQ(Esegui({"-n", "-s", "-c", "questo.txt"}),
-            "Errore durante la copia in \"questo_002.txt\".\r\n");
-  EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
+  EXPECT_EQ(Esegui({"-d", "-s", "questo.txt"}),
+            "Errore durante la rinomina in \"questo_20070831.txt\".\r\n");
+  EXPECT_EQ(Esegui({"-d", "-s", "-c", "questo.txt"}),
+            "Errore durante la copia in \"questo_20070831.txt\".\r\n");
+  EXPECT_EQ(Contenuto("questo_20070831.txt"), "altrui");
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
 }
 
+// A number is the tool's to choose: one that another process takes after
+// the search is searched for again, and never replaced, -s or not.
+TEST_F(FlussoTargetTest, ANumberTakenMeanwhileIsSearchedAgain) {
+  for (const auto& argomenti : std::vector<std::vector<std::string>>{
+           {"-n", "questo.txt"},
+           {"-n", "-s", "questo.txt"},
+           {"-n", "-c", "questo.txt"},
+           {"-n", "-s", "-c", "questo.txt"},
+       }) {
+    SCOPED_TRACE(argomenti[1]);
+    sistema_.voci.clear();
+    sistema_.operazioni.clear();
+    sistema_.AggiungiFile("questo.txt", "dati");
+    Appare("questo_001.txt", 2);  // the search's probe, then the check's
+    const bool copia = argomenti[argomenti.size() - 2] == "-c";
+    EXPECT_EQ(Esegui(argomenti),
+              std::string(copia ? "Copiato" : "Rinominato") +
+                  " file origine in \"questo_002.txt\".\r\n");
+    EXPECT_EQ(sistema_.operazioni,
+              std::vector<std::string>{copia ? "copia" : "sposta"});
+    EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
+    EXPECT_EQ(Contenuto("questo_002.txt"), "dati");
+  }
+}
+
+// A name taken while the operation runs: a dated one is a failure, a
+// numbered one is searched for again; the copy's data are copied once.
 TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
+  struct Caso {
+    std::vector<std::string> argomenti;
+    const char* atteso;
+    const char* altrui;
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {{"-d", "questo.txt"},
+            "Errore durante la rinomina in \"questo_20070831.txt\".",
+            "questo_20070831.txt"},
+           {{"-d", "-c", "questo.txt"},
+            "Errore durante la copia in \"questo_20070831.txt\".",
+            "questo_20070831.txt"},
+           {{"-n", "questo.txt"},
+            "Rinominato file origine in \"questo_002.txt\".",
+            "questo_001.txt"},
+           {{"-n", "-c", "questo.txt"},
+            "Copiato file origine in \"questo_002.txt\".",
+            "questo_001.txt"},
+       }) {
+    SCOPED_TRACE(c.atteso);
+    sistema_.voci.clear();
+    sistema_.AggiungiFile("questo.txt", "dati");
+    sistema_.tentativi = 0;
+    bool preso = false;
+    sistema_.prima_di_operare = [&] {
+      if (!std::exchange(preso, true))
+        sistema_.voci[NuovoNome] = {false, "altrui"};
+    };
+    EXPECT_EQ(Esegui(c.argomenti), c.atteso + std::string("\r\n"));
+    EXPECT_EQ(Contenuto(c.altrui), "altrui");
+    EXPECT_EQ(sistema_.tentativi, c.argomenti[0] == "-n" ? 2 : 1);
+  }
+}
+
+// A process that takes every number the run tries makes it give up after
+// 1,000 searches, with the message of a name that was taken.
+TEST_F(FlussoFileTest, ANumberTakenEveryTimeEndsTheSearch) {
   sistema_.prima_di_operare = [this] {
     sistema_.voci[NuovoNome] = {false, "altrui"};
   };
   EXPECT_EQ(Esegui({"-n", "questo.txt"}),
-            "Errore durante la rinomina in \"questo_001.txt\".\r\n");
-  EXPECT_EQ(Esegui({"-n", "-c", "questo.txt"}),
-            "Errore durante la copia in \"questo_002.txt\".\r\n");
-  EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
-  EXPECT_EQ(Contenuto("questo_002.txt"), "altrui");
+            "Errore durante la rinomina in \"questo_3E9.txt\".\r\n");
+  EXPECT_EQ(sistema_.tentativi, 1001);
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
 }
 
@@ -301,9 +364,11 @@ TEST_F(FlussoFileTest, SourceGoneOrAFolderAfterItsCheck) {
       SCOPED_TRACE(c.argomenti.front() + (cartella ? " folder" : " gone"));
       sistema_.voci.clear();
       sistema_.AggiungiFile("questo.txt", "dati");
-      sistema_.sonde = 0;
-      sistema_.alla_sonda = [&](int sonda) {
-        if (sonda != 2) return;  // just after the source check
+      // Just after the source check, the first probe of another name.
+      sistema_.alla_sonda = [&, fatto = false](const TTesto& nome) mutable {
+        if (nome == TestoUtf8("questo.txt") || std::exchange(fatto, true)) {
+          return;
+        }
         sistema_.voci.erase(TestoUtf8("questo.txt"));
         if (cartella) sistema_.AggiungiCartella("questo.txt");
       };
@@ -321,11 +386,14 @@ TEST_F(FlussoFileTest, SourceGoneOrAFolderAfterItsCheck) {
   }
 }
 
+// The search does not count a folder, so it finds that name again: the run
+// gives up at once.
 TEST_F(FlussoFileTest, FolderWithTheTargetsName) {
   sistema_.AggiungiCartella("questo_001.txt");
   EXPECT_EQ(Esegui({"-n", "questo.txt"}),
             "Errore durante la rinomina in \"questo_001.txt\".\r\n");
   EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sposta"});
+  EXPECT_EQ(sistema_.tentativi, 1);
   EXPECT_TRUE(Esiste("questo.txt"));
 }
 

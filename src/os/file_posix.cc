@@ -280,19 +280,12 @@ class TNuovoFile {
     return true;
   }
 
-  // Gives the complete file the name |destinazione|, which is never
-  // replaced.
-  bool Colloca(const char* destinazione) {
-    if (nome_.empty()) {
-      if (!CollegaAnonimo(destinazione)) return false;
-      if (Chiudi()) return true;
-      unlink(destinazione);
-      return false;
+  // Gives the complete file the name |*destinazione|, which is never
+  // replaced, or the next name |altro| gives while the names are taken.
+  bool Colloca(std::string* destinazione, const TAltroNome& altro) {
+    while (!Metti(destinazione->c_str())) {
+      if (errno != EEXIST || !altro || !altro(destinazione)) return false;
     }
-    if (!Chiudi() || !RinominaSenzaSostituire(nome_.c_str(), destinazione)) {
-      return false;
-    }
-    DimenticaNome();
     return true;
   }
 
@@ -343,6 +336,22 @@ class TNuovoFile {
   }
 
  private:
+  // Gives the complete file the name |destinazione|, which is never
+  // replaced; false, with errno, when it could not.
+  bool Metti(const char* destinazione) {
+    if (nome_.empty()) {
+      if (!CollegaAnonimo(destinazione)) return false;
+      if (Chiudi()) return true;
+      unlink(destinazione);
+      return false;
+    }
+    if (!Chiudi() || !RinominaSenzaSostituire(nome_.c_str(), destinazione)) {
+      return false;
+    }
+    DimenticaNome();
+    return true;
+  }
+
   bool Crea() {
     fd_ = open(cartella_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ >= 0) return true;
@@ -481,50 +490,54 @@ class TNuovoFile {
   bool con_buffer_ = false;
 };
 
-// Moves |origine| to another file system: a complete new file (a link for a
-// link), put in place, then the source removed.
-bool SpostaAltrove(const std::string& origine, const std::string& destinazione,
-                   bool sostituisci) {
+// Makes the new file for a move of |origine| to another file system: a
+// complete copy that keeps what a move keeps, or a link for a link.
+bool PreparaAltrove(const std::string& origine, TNuovoFile* nuovo) {
   struct stat st;
   if (lstat(origine.c_str(), &st) != 0) return false;
-  TNuovoFile nuovo(Cartella(destinazione));
-  if (S_ISLNK(st.st_mode) ? !nuovo.Collegamento(origine.c_str(), st)
-                          : !nuovo.Riempi(origine.c_str(), true)) {
-    return false;
-  }
-  if (sostituisci) {
-    return nuovo.Sostituisci(destinazione.c_str(), origine.c_str());
-  }
-  if (!nuovo.Colloca(destinazione.c_str())) return false;
-  if (unlink(origine.c_str()) == 0) return true;
-  unlink(destinazione.c_str());
-  return false;
+  return S_ISLNK(st.st_mode) ? nuovo->Collegamento(origine.c_str(), st)
+                             : nuovo->Riempi(origine.c_str(), true);
 }
 
 }  // namespace
 
-bool SpostaFile(const std::string& origine, const std::string& destinazione) {
-  if (RinominaSenzaSostituire(origine.c_str(), destinazione.c_str())) {
-    return true;
+bool SpostaFile(const std::string& origine, std::string* destinazione,
+                const TAltroNome& altro) {
+  while (!RinominaSenzaSostituire(origine.c_str(), destinazione->c_str())) {
+    if (errno == EXDEV) {
+      // Another file system: a new file put in place, then the source
+      // removed.
+      TNuovoFile nuovo(Cartella(*destinazione));
+      if (!PreparaAltrove(origine, &nuovo) ||
+          !nuovo.Colloca(destinazione, altro)) {
+        return false;
+      }
+      if (unlink(origine.c_str()) == 0) return true;
+      unlink(destinazione->c_str());
+      return false;
+    }
+    if (errno != EEXIST || !altro || !altro(destinazione)) return false;
   }
-  return errno == EXDEV && SpostaAltrove(origine, destinazione, false);
+  return true;
 }
 
-bool CopiaFile(const std::string& origine, const std::string& destinazione) {
-  TNuovoFile nuovo(Cartella(destinazione));
+bool CopiaFile(const std::string& origine, std::string* destinazione,
+               const TAltroNome& altro) {
+  TNuovoFile nuovo(Cartella(*destinazione));
   return nuovo.Riempi(origine.c_str(), false) &&
-         nuovo.Colloca(destinazione.c_str());
+         nuovo.Colloca(destinazione, altro);
 }
 
 bool SostituisciFile(const std::string& origine,
                      const std::string& destinazione, bool copia) {
+  TNuovoFile nuovo(Cartella(destinazione));
   if (copia) {
-    TNuovoFile nuovo(Cartella(destinazione));
     return nuovo.Riempi(origine.c_str(), false) &&
            nuovo.Sostituisci(destinazione.c_str(), nullptr);
   }
   if (rename(origine.c_str(), destinazione.c_str()) == 0) return true;
-  return errno == EXDEV && SpostaAltrove(origine, destinazione, true);
+  return errno == EXDEV && PreparaAltrove(origine, &nuovo) &&
+         nuovo.Sostituisci(destinazione.c_str(), origine.c_str());
 }
 
 }  // namespace tolbex

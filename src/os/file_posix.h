@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "os/sistema.h"
+
 namespace tolbex {
 
 // The moves and copies of the POSIX system, as TSistema promises them; see
@@ -16,8 +18,10 @@ namespace tolbex {
 // offers none (exFAT, FAT and many FUSE file systems) the name is looked for
 // just before a plain rename, so that only a file made in that instant
 // could be lost. A replacement with -s is one rename over the target.
-bool SpostaFile(const std::string& origine, const std::string& destinazione);
-bool CopiaFile(const std::string& origine, const std::string& destinazione);
+bool SpostaFile(const std::string& origine, std::string* destinazione,
+                const TAltroNome& altro);
+bool CopiaFile(const std::string& origine, std::string* destinazione,
+               const TAltroNome& altro);
 bool SostituisciFile(const std::string& origine,
                      const std::string& destinazione, bool copia);
 

@@ -36,6 +36,10 @@ enum class TTipoVoce { kFile, kCartella, kDaSondare };
 // Receives each entry of a listing: its name, without folders, and kind.
 using TPerVoce = std::function<void(TVistaTesto nome, TTipoVoce tipo)>;
 
+// Gives another name to try after |*nome| turned out to be taken: true with
+// that name in |*nome|, false to give up. An empty one gives up at once.
+using TAltroNome = std::function<bool(TTesto* nome)>;
+
 // The operating-system services the tool works through. The real one talks
 // to the system; tests hand the code above a fake.
 class TSistema {
@@ -59,19 +63,24 @@ class TSistema {
   // nothing is replaced by mistake. One probe is one attribute query.
   virtual bool EsisteFile(const TTesto& nome) = 0;
 
-  // Moves |origine| to |destinazione|, which is never replaced, not even
-  // by a file that appears meanwhile. Across file systems the data are
-  // copied as by Copia and the source removed once the copy is complete.
-  // Returns true when the file was moved; on failure nothing has changed.
-  virtual bool Sposta(const TTesto& origine, const TTesto& destinazione) = 0;
+  // Moves |origine| to |*destinazione|, which is never replaced, not even
+  // by a file that appears meanwhile; should that name be taken, the next
+  // one |altro| gives is tried, and so on, and |*destinazione| is the last
+  // name tried. Across file systems the data are copied as by Copia and the
+  // source removed once the copy is complete. Returns true when the file
+  // was moved; on failure nothing has changed.
+  virtual bool Sposta(const TTesto& origine, TTesto* destinazione,
+                      const TAltroNome& altro) = 0;
 
-  // Copies |origine| to |destinazione|, which is never replaced. The copy
-  // appears complete or not at all, with the source's permission bits and
-  // modification time. Returns true when the copy is in place; on failure
-  // nothing is left behind. It is written unnamed where the file system
-  // allows, else under a hidden name that an interrupting signal removes
-  // too, and gets its name only when complete.
-  virtual bool Copia(const TTesto& origine, const TTesto& destinazione) = 0;
+  // Copies |origine| to |*destinazione|, which is never replaced; names
+  // taken meanwhile as for Sposta, with the data copied once for all of
+  // them. The copy appears complete or not at all, with the source's
+  // permission bits and modification time. Returns true when the copy is in
+  // place; on failure nothing is left behind. It is written unnamed where
+  // the file system allows, else under a hidden name that an interrupting
+  // signal removes too, and gets its name only when complete.
+  virtual bool Copia(const TTesto& origine, TTesto* destinazione,
+                     const TAltroNome& altro) = 0;
 
   // Replaces the existing |destinazione| in one step with |origine|, moved
   // or (with |copia|) copied: afterwards the target is either the new file

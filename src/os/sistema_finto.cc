@@ -52,43 +52,52 @@ std::map<TTesto, TSistemaFinto::TVoce>::iterator TSistemaFinto::Trova(
 }
 
 bool TSistemaFinto::EsisteFile(const TTesto& nome) {
-  if (alla_sonda) alla_sonda(sonde + 1);
+  if (alla_sonda) alla_sonda(nome);
   ++sonde;
   auto voce = Trova(nome);
   return voce != voci.end() && !voce->second.cartella;
 }
 
-bool TSistemaFinto::Sposta(const TTesto& origine, const TTesto& destinazione) {
-  return Opera("sposta", origine, destinazione, false, false);
+bool TSistemaFinto::Sposta(const TTesto& origine, TTesto* destinazione,
+                           const TAltroNome& altro) {
+  return Opera("sposta", origine, destinazione, altro, false, false);
 }
 
-bool TSistemaFinto::Copia(const TTesto& origine, const TTesto& destinazione) {
-  return Opera("copia", origine, destinazione, false, true);
+bool TSistemaFinto::Copia(const TTesto& origine, TTesto* destinazione,
+                          const TAltroNome& altro) {
+  return Opera("copia", origine, destinazione, altro, false, true);
 }
 
 bool TSistemaFinto::Sostituisci(const TTesto& origine,
                                 const TTesto& destinazione, bool copia) {
-  return Opera(copia ? "sostituisci copia" : "sostituisci", origine,
-               destinazione, true, copia);
+  TTesto nome = destinazione;
+  return Opera(copia ? "sostituisci copia" : "sostituisci", origine, &nome,
+               TAltroNome(), true, copia);
 }
 
 bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
-                          const TTesto& destinazione, bool sostituisci,
-                          bool copia) {
+                          TTesto* destinazione, const TAltroNome& altro,
+                          bool sostituisci, bool copia) {
   operazioni.emplace_back(nome);
-  if (prima_di_operare) prima_di_operare();
-  auto sorgente = Trova(origine);
-  auto bersaglio = Trova(destinazione);
-  // A folder can be renamed, not copied.
-  if (operazioni_falliscono || sorgente == voci.end() ||
-      (sorgente->second.cartella && copia)) {
-    return false;
+  for (;;) {
+    ++tentativi;
+    if (prima_di_operare) prima_di_operare();
+    auto sorgente = Trova(origine);
+    // A folder can be renamed, not copied.
+    if (operazioni_falliscono || sorgente == voci.end() ||
+        (sorgente->second.cartella && copia)) {
+      return false;
+    }
+    auto bersaglio = Trova(*destinazione);
+    if (bersaglio == voci.end() ||
+        (sostituisci && !bersaglio->second.cartella)) {
+      break;
+    }
+    if (sostituisci || !altro || !altro(destinazione)) return false;
   }
-  if (bersaglio != voci.end() && (!sostituisci || bersaglio->second.cartella)) {
-    return false;
-  }
-  voci[destinazione] = sorgente->second;
-  if (!copia) voci.erase(origine);
+  TVoce voce = Trova(origine)->second;
+  if (!copia) voci.erase(Trova(origine));
+  voci[*destinazione] = voce;
   return true;
 }
 

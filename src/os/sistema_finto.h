@@ -32,8 +32,10 @@ class TSistemaFinto final : public TSistema {
   TTipoUscita ApriUscita() override;
   int ScriviUscita(std::string_view dati) override;
   bool EsisteFile(const TTesto& nome) override;
-  bool Sposta(const TTesto& origine, const TTesto& destinazione) override;
-  bool Copia(const TTesto& origine, const TTesto& destinazione) override;
+  bool Sposta(const TTesto& origine, TTesto* destinazione,
+              const TAltroNome& altro) override;
+  bool Copia(const TTesto& origine, TTesto* destinazione,
+             const TAltroNome& altro) override;
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                    bool copia) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
@@ -57,14 +59,16 @@ class TSistemaFinto final : public TSistema {
 
   // The file system.
   std::map<TTesto, TVoce> voci;
-  int sonde = 0;                              // calls of EsisteFile
-  std::function<void(int sonda)> alla_sonda;  // runs before each probe
+  int sonde = 0;  // calls of EsisteFile
+  // Runs before each probe, with the name probed.
+  std::function<void(const TTesto& nome)> alla_sonda;
   std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"
+  int tentativi = 0;                    // names the operations tried
   bool operazioni_falliscono = false;
   bool elenca = false;            // whether folders can be listed
   bool ignora_maiuscole = false;  // names are found whatever their case
   int elenchi = 0;                // calls of ElencaCartella
-  std::function<void()> prima_di_operare;
+  std::function<void()> prima_di_operare;  // before each name is tried
 
   // The clock: this moment, or none when |ora_valida| is false.
   TOraLocale ora_locale{2007, 8, 31, 16, 55, 7, 45};
@@ -72,8 +76,8 @@ class TSistemaFinto final : public TSistema {
 
  private:
   std::map<TTesto, TVoce>::iterator Trova(const TTesto& nome);
-  bool Opera(const char* nome, const TTesto& origine,
-             const TTesto& destinazione, bool sostituisci, bool copia);
+  bool Opera(const char* nome, const TTesto& origine, TTesto* destinazione,
+             const TAltroNome& altro, bool sostituisci, bool copia);
 };
 
 // A locale for tests: the items it holds can be read, the others cannot.

@@ -106,12 +106,14 @@ class SistemaPosix final : public TSistema {
     }
   }
 
-  bool Sposta(const TTesto& origine, const TTesto& destinazione) override {
-    return SpostaFile(origine, destinazione);
+  bool Sposta(const TTesto& origine, TTesto* destinazione,
+              const TAltroNome& altro) override {
+    return SpostaFile(origine, destinazione, altro);
   }
 
-  bool Copia(const TTesto& origine, const TTesto& destinazione) override {
-    return CopiaFile(origine, destinazione);
+  bool Copia(const TTesto& origine, TTesto* destinazione,
+             const TAltroNome& altro) override {
+    return CopiaFile(origine, destinazione, altro);
   }
 
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,

@@ -140,6 +140,14 @@ class FileSystemTest : public ::testing::Test {
   }
   std::vector<std::string> Voci() const { return Voci(cartella_); }
 
+  // A move or copy that gives up when the name is taken.
+  bool Sposta(const TTesto& origine, TTesto destinazione) {
+    return sistema_.Sposta(origine, &destinazione, TAltroNome());
+  }
+  bool Copia(const TTesto& origine, TTesto destinazione) {
+    return sistema_.Copia(origine, &destinazione, TAltroNome());
+  }
+
   TSistema& sistema_ = SistemaReale();
   fs::path cartella_;
 };
@@ -158,11 +166,11 @@ TEST_F(FileSystemTest, MoveNeverReplaces) {
   Scrivi("a", "nuovo");
   Scrivi("b", "vecchio");
   fs::create_directory(cartella_ / "c");
-  EXPECT_FALSE(sistema_.Sposta(Nome("a"), Nome("b")));
-  EXPECT_FALSE(sistema_.Sposta(Nome("a"), Nome("c")));
+  EXPECT_FALSE(Sposta(Nome("a"), Nome("b")));
+  EXPECT_FALSE(Sposta(Nome("a"), Nome("c")));
   EXPECT_EQ(Leggi("a"), "nuovo");
   EXPECT_EQ(Leggi("b"), "vecchio");
-  EXPECT_TRUE(sistema_.Sposta(Nome("a"), Nome("d")));
+  EXPECT_TRUE(Sposta(Nome("a"), Nome("d")));
   EXPECT_EQ(Leggi("d"), "nuovo");
   EXPECT_EQ(Voci(), (std::vector<std::string>{"b", "c", "d"}));
 }
@@ -172,14 +180,47 @@ TEST_F(FileSystemTest, CopyNeverReplacesAndKeepsTheTime) {
   Scrivi("b", "vecchio");
   auto ieri = fs::last_write_time(cartella_ / "a") - std::chrono::hours(24);
   fs::last_write_time(cartella_ / "a", ieri);
-  EXPECT_FALSE(sistema_.Copia(Nome("a"), Nome("b")));
+  EXPECT_FALSE(Copia(Nome("a"), Nome("b")));
   EXPECT_EQ(Leggi("b"), "vecchio");
-  EXPECT_TRUE(sistema_.Copia(Nome("a"), Nome("c")));
+  EXPECT_TRUE(Copia(Nome("a"), Nome("c")));
   EXPECT_EQ(Leggi("c"), std::string(300000, 'x'));
   EXPECT_EQ(Leggi("a"), std::string(300000, 'x'));
   EXPECT_EQ(fs::last_write_time(cartella_ / "c"), ieri);
-  EXPECT_FALSE(sistema_.Copia(Nome("manca"), Nome("d")));
+  EXPECT_FALSE(Copia(Nome("manca"), Nome("d")));
   EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A name that is taken makes the move or copy ask for another, which it
+// tries in turn: here and across file systems.
+TEST_F(FileSystemTest, ATakenNameAsksForAnother) {
+  const std::vector<fs::path> dove = {cartella_, fs::temp_directory_path()};
+  for (const fs::path& altrove : dove) {
+    for (bool copia : {false, true}) {
+      SCOPED_TRACE(altrove.string() + (copia ? " copy" : " move"));
+      const fs::path qui = NuovaCartella(altrove);
+      Scrivi("a", "nuovo");
+      Scrivi(qui / "b", "vecchio");
+      Scrivi(qui / "c", "vecchio");
+      std::vector<TTesto> chiesti;
+      const TAltroNome altro = [&](TTesto* nome) {
+        chiesti.push_back(*nome);
+        *nome = (qui / (chiesti.size() == 1 ? "c" : "d")).native();
+        return true;
+      };
+      TTesto nome = (qui / "b").native();
+      EXPECT_TRUE(copia ? sistema_.Copia(Nome("a"), &nome, altro)
+                        : sistema_.Sposta(Nome("a"), &nome, altro));
+      EXPECT_EQ(nome, (qui / "d").native());
+      EXPECT_EQ(chiesti, (std::vector<TTesto>{(qui / "b").native(),
+                                              (qui / "c").native()}));
+      EXPECT_EQ(Leggi(qui / "b"), "vecchio");
+      EXPECT_EQ(Leggi(qui / "c"), "vecchio");
+      EXPECT_EQ(Leggi(qui / "d"), "nuovo");
+      EXPECT_EQ(fs::exists(cartella_ / "a"), copia);
+      fs::remove_all(qui);
+      fs::remove(cartella_ / "a");
+    }
+  }
 }
 
 TEST_F(FileSystemTest, ReplaceInOneStep) {
@@ -266,7 +307,7 @@ TEST_F(FileSystemTest, ExistenceFollowsLinks) {
 TEST_F(FileSystemTest, CopyCarriesThePermissionBitsOnly) {
   Scrivi("a", "x");
   ASSERT_EQ(chmod(Nome("a").c_str(), 04640), 0);
-  ASSERT_TRUE(sistema_.Copia(Nome("a"), Nome("b")));
+  ASSERT_TRUE(Copia(Nome("a"), Nome("b")));
   struct stat st;
   ASSERT_EQ(stat(Nome("b").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // no set-user bit on the copy
@@ -274,8 +315,8 @@ TEST_F(FileSystemTest, CopyCarriesThePermissionBitsOnly) {
 
 TEST_F(FileSystemTest, CopyOfSomethingThatIsNoRegularFileFails) {
   ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
-  EXPECT_FALSE(sistema_.Copia(Nome("fifo"), Nome("b")));  // does not wait
-  EXPECT_FALSE(sistema_.Copia("/dev/zero", Nome("b")));
+  EXPECT_FALSE(Copia(Nome("fifo"), Nome("b")));  // does not wait
+  EXPECT_FALSE(Copia("/dev/zero", Nome("b")));
   EXPECT_EQ(Voci(), std::vector<std::string>{"fifo"});
 }
 
@@ -289,7 +330,7 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   struct rlimit limite = prima;
   limite.rlim_cur = rlim_t{64} * 1024;
   setrlimit(RLIMIT_FSIZE, &limite);
-  bool copia = sistema_.Copia(Nome("a"), Nome("c"));
+  bool copia = Copia(Nome("a"), Nome("c"));
   bool sostituzione = sistema_.Sostituisci(Nome("a"), Nome("b"), true);
   setrlimit(RLIMIT_FSIZE, &prima);
   EXPECT_FALSE(copia);
@@ -385,12 +426,12 @@ TEST_F(FileSystemTest, AcrossFileSystems) {
   auto ora = fs::last_write_time(cartella_ / "a");
   const std::string b = (lontana / "b").native();
   const std::string c = (lontana / "c").native();
-  EXPECT_FALSE(sistema_.Sposta(Nome("a"), b));
-  EXPECT_TRUE(sistema_.Sposta(Nome("a"), c));
+  EXPECT_FALSE(Sposta(Nome("a"), b));
+  EXPECT_TRUE(Sposta(Nome("a"), c));
   EXPECT_EQ(Leggi(c), "nuovo");
   EXPECT_EQ(fs::last_write_time(c), ora);
   EXPECT_TRUE(Voci().empty());
-  EXPECT_TRUE(sistema_.Sposta(c, Nome("d")));
+  EXPECT_TRUE(Sposta(c, Nome("d")));
   EXPECT_EQ(Leggi("d"), "nuovo");
   EXPECT_TRUE(sistema_.Sostituisci(Nome("d"), b, false));
   EXPECT_EQ(Leggi(b), "nuovo");
@@ -415,11 +456,11 @@ TEST_F(FileSystemTest, HolesStayHoles) {
   }
   std::optional<fs::path> lontana = Lontana(cartella_);
   std::vector<std::string> copie = {Nome("copia")};
-  ASSERT_TRUE(sistema_.Copia(originale, copie[0]));
+  ASSERT_TRUE(Copia(originale, copie[0]));
   if (lontana) {
     copie.push_back((*lontana / "spostata").native());
-    ASSERT_TRUE(sistema_.Copia(originale, Nome("da_spostare")));
-    ASSERT_TRUE(sistema_.Sposta(Nome("da_spostare"), copie[1]));
+    ASSERT_TRUE(Copia(originale, Nome("da_spostare")));
+    ASSERT_TRUE(Sposta(Nome("da_spostare"), copie[1]));
   }
   for (const std::string& copia : copie) {
     SCOPED_TRACE(copia);

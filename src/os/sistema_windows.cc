@@ -60,6 +60,11 @@ TTesto TemporaneoAccanto(const TTesto& nome) {
   return TTesto();
 }
 
+// True when |errore| says that the target's name is taken.
+bool Occupato(DWORD errore) {
+  return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
+}
+
 // Moves |da| over |a|, replacing it, in one step on one volume.
 bool Rimpiazza(const TTesto& da, const TTesto& a) {
   return MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -128,12 +133,26 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  bool Sposta(const TTesto& origine, const TTesto& destinazione) override {
-    return MoveFileW(origine.c_str(), destinazione.c_str());
+  bool Sposta(const TTesto& origine, TTesto* destinazione,
+              const TAltroNome& altro) override {
+    while (!MoveFileW(origine.c_str(), destinazione->c_str())) {
+      if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
+        return false;
+      }
+    }
+    return true;
   }
 
-  bool Copia(const TTesto& origine, const TTesto& destinazione) override {
-    return CopyFileW(origine.c_str(), destinazione.c_str(), TRUE);
+  // CopyFileW refuses a taken name before it copies anything, so trying
+  // the next name copies the data once all the same.
+  bool Copia(const TTesto& origine, TTesto* destinazione,
+             const TAltroNome& altro) override {
+    while (!CopyFileW(origine.c_str(), destinazione->c_str(), TRUE)) {
+      if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
+        return false;
+      }
+    }
+    return true;
   }
 
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
