@@ -492,6 +492,86 @@ CASES
   cd .. && rm -rf cut
 fi
 
+# --- races for the same numbers: loops that copy one file with -c -n and
+# loops that number files re-created under one name with -n, all into one
+# folder, while another process keeps creating the next free numbered
+# names without ever replacing a file (O_EXCL). Every run succeeds, nothing
+# is replaced or lost, and the files add up.
+race_start=$SECONDS
+[ "$windows" = 1 ] && { loops=4 runs=50; } || { loops=8 runs=200; }
+mkdir race && cd race
+printf 'source\n' >questo.txt
+: >../race.made
+(
+  set -C
+  i=0 n=1
+  while [ ! -e ../race.stop ] && [ "$i" -lt 2000 ]; do
+    for ((w = RANDOM % 500; w > 0; w--)); do :; done
+    while printf -v name 'questo_%03X.txt' "$n" && [ -e "$name" ]; do
+      n=$((n + 1))
+    done
+    i=$((i + 1))
+    { printf 'racer %d\n' "$i" >"$name"; } 2>/dev/null &&
+      printf '%s racer %d\n' "$name" "$i" >>../race.made
+  done
+) &
+racer=$!
+# first_line ARGS...: the tool's exit code and its first line.
+first_line() {
+  local line
+  line=$(${emulator:+"$emulator"} "$tool" "$@" 2>&1 | head -n 1 | tr -d '\r')
+  printf '%s %s\n' "${PIPESTATUS[0]}" "$line"
+}
+copy_loop() {
+  for ((r = 0; r < runs; r++)); do first_line -c -n questo.txt; done
+}
+# rename_loop K: each run makes pK/r.txt, holding "K R", and numbers it
+# into this folder through a date part that climbs out of pK/r_x.
+rename_loop() {
+  mkdir -p "p$1/r_x"
+  for ((r = 0; r < runs; r++)); do
+    printf '%s %s\n' "$1" "$r" >"p$1/r.txt"
+    first_line -n "-d'x/../../r'" "p$1/r.txt"
+  done
+}
+pids=()
+for ((k = 0; k < loops; k++)); do
+  copy_loop >"../race.c$k" &
+  pids+=($!)
+  rename_loop "$k" >"../race.r$k" &
+  pids+=($!)
+done
+wait "${pids[@]}"
+touch ../race.stop
+wait "$racer"
+cat ../race.c* >../race.copies
+cat ../race.r* >../race.renames
+copied=$(grep -c '^0 Copiato file origine in "questo_[0-9A-F]*\.txt"\.$' ../race.copies)
+renamed=$(grep -c '^0 Rinominato file origine in "p[0-9]*/r_x/\.\./\.\./r_[0-9A-F]*\.txt"\.$' ../race.renames)
+made=$(wc -l <../race.made)
+intact=0
+while read -r name who i; do
+  read -r content <"$name" && [ "$content" = "$who $i" ] && intact=$((intact + 1))
+done <../race.made
+copies=0
+for f in questo_*.txt; do
+  read -r content <"$f" && [ "$content" = source ] && copies=$((copies + 1))
+done
+# Each renamed file holds its own "K R", and none is missing.
+numbered=$(cat r_*.txt | sort -u | wc -l)
+files=$(find . -type f | wc -l)
+total=$((loops * runs))
+echo "race: $copied of $total copies and $renamed of $total renames done," \
+  "$made files made by the other process, $files files at the end"
+[ "$copied" = "$total" ] && [ "$renamed" = "$total" ] &&
+  [ "$intact" = "$made" ] && [ "$copies" = "$copied" ] &&
+  [ "$numbered" = "$total" ] &&
+  [ "$files" = $((1 + made + copied + renamed)) ] && ok ||
+  fail "race: $intact of $made intact, $copies copies, $numbered renamed" \
+    "files, $files files; $(grep -hv '^0 [CR]' ../race.copies ../race.renames | sort | uniq -c | head -3)"
+cd .. && rm -r race race.stop race.made race.[cr]*
+echo "race took $((SECONDS - race_start)) s"
+
 if [ "$windows" != 1 ]; then
   # --- the locale's names, on the static build too (date tells the day)
   mkdir names && cd names
@@ -590,66 +670,6 @@ elif [ "$windows" != 1 ]; then
   same questo.txt ../files/originale && only questo.txt && ok ||
     fail "clock out of range: files on disk"
   cd ..
-
-  # --- a race for the same names: three loops copy the same file with a
-  # number at once, while another process keeps creating the first free
-  # numbered name without ever replacing a file (O_EXCL). Nothing may be
-  # replaced or lost, and the files must add up.
-  race_start=$SECONDS
-  mkdir race && cd race
-  printf 'source\n' >questo.txt
-  : >../race.made
-  (
-    set -C
-    i=0 n=1
-    while [ ! -e ../race.stop ] && [ "$i" -lt 2000 ]; do
-      for ((w = RANDOM % 500; w > 0; w--)); do :; done
-      while printf -v name 'questo_%03X.txt' "$n" && [ -e "$name" ]; do
-        n=$((n + 1))
-      done
-      i=$((i + 1))
-      { printf 'racer %d\n' "$i" >"$name"; } 2>/dev/null &&
-        printf '%s racer %d\n' "$name" "$i" >>../race.made
-    done
-  ) &
-  racer=$!
-  # race_loop N: N runs of the tool; a line per run: exit code, first line.
-  race_loop() {
-    for ((r = 0; r < $1; r++)); do
-      line=$("$tool" -c -n questo.txt 2>&1 | head -n 1 | tr -d '\r')
-      printf '%s %s\n' "${PIPESTATUS[0]}" "$line"
-    done
-  }
-  race_loop 60 >../race.1 & loop1=$!
-  race_loop 60 >../race.2 & loop2=$!
-  race_loop 60 >../race.3
-  wait "$loop1" "$loop2"
-  touch ../race.stop
-  wait "$racer"
-  cat ../race.1 ../race.2 ../race.3 >../race.runs
-  runs=$(wc -l <../race.runs)
-  copied=$(grep -c '^0 Copiato file origine in "questo_[0-9A-F]*\.txt"\.$' ../race.runs)
-  refused=$(grep -c -e '^0 Errore durante la copia in "questo_[0-9A-F]*\.txt"\.$' \
-    -e '^0 Errore: Il file da creare "questo_[0-9A-F]*\.txt" esiste gi' ../race.runs)
-  made=$(wc -l <../race.made)
-  intact=0
-  while read -r name who i; do
-    read -r content <"$name" && [ "$content" = "$who $i" ] &&
-      intact=$((intact + 1))
-  done <../race.made
-  copies=0
-  for f in questo_*.txt; do
-    read -r content <"$f" && [ "$content" = source ] && copies=$((copies + 1))
-  done
-  files=$(find . -type f | wc -l)
-  echo "race: $runs runs ($copied copied, $refused refused)," \
-    "$made files made by the other process, $files files at the end"
-  [ "$runs" = 180 ] && [ $((copied + refused)) = 180 ] &&
-    [ "$intact" = "$made" ] && [ "$copies" = "$copied" ] &&
-    [ "$files" = $((1 + made + copied)) ] && ok ||
-    fail "race: $intact of $made intact, $copies copies, $files files"
-  cd .. && rm -r race race.stop race.made race.runs race.[123]
-  echo "race took $((SECONDS - race_start)) s"
 
   # --- a full file system: a copy there fails whole, and a move across
   # file systems leaves the source as it was. Mounting needs root.
