@@ -101,6 +101,14 @@ pair "copy of 1 GiB (cp)" 3 "≤ 1.05" \
 pair "date rename (sh -c 'mv f \"f_\$(date +%Y%m%d).txt\"')" 300 "≤ 0.2" \
   'bash -c "rm -f d/f_*.txt; : > d/f.txt"' "$tool -d d/f.txt" \
   'bash -c "rm -f d/f_*.txt; : > d/f.txt"' "sh -c 'mv d/f.txt \"d/f_\$(date +%Y%m%d).txt\"'"
+# Eight loops of 200 numbered copies of one file at once. cp keeps each
+# earlier copy as copia.~N~, but is not safe in a race: runs fail, and runs
+# that pick the same N replace each other's backups.
+corsa=$root/bench/corsa.sh
+pair "race: 8 × 200 numbered copies of one file (cp --backup=numbered)" 3 "" \
+  true "$corsa $tool r" true "$corsa cp r"
+race_tolbex=$("$corsa" "$tool" r)
+race_cp=$("$corsa" cp r)
 pt=$(peak "$tool" -n m/f)
 pm=$(peak mv m/f m/f_001)
 rows+=("$(awk -v a="$pt" -v b="$pm" 'BEGIN {
@@ -115,5 +123,8 @@ echo
 echo "| Job | tolbex | GNU tool | ratio | target |"
 echo "|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+echo
+echo "In the race (1,600 runs, each to leave one more file): tolbex" \
+  "$race_tolbex, cp --backup=numbered $race_cp."
 echo
 "$bench" --benchmark_min_time=0.2 2>/dev/null
