@@ -28,16 +28,20 @@ constexpr int kRicercheNumero = 1000;
 
 // The date step: FormatoData, the option text of -d, becomes the format
 // of the local date and time now, which goes into NuovoNome as it comes.
-// Only this step uses the locale's settings, so they are read here, once:
-// a run without -d opens no locale data at all.
+// Only this step uses the locale's settings, so they are read here, once,
+// and only when the format has a token that needs them: a run without -d,
+// or with a format of digits and literal text, opens no locale data at all.
 void InserisciData(TSistema* sistema, TFonteLocale* locale) {
-  if (locale != nullptr) InitLocaleSettings(locale);
   if (FormatoData.size() == 1) FormatoData = TestoUtf8("dyyyymmdd");  // -d
   std::u16string formato = InUtf16(FormatoData.substr(1));
   DateTimeValue adesso = CurrentLocalDateTime(sistema);
+  const TLeggiImpostazioni impostazioni = [locale]() -> const TFormatSettings& {
+    if (locale != nullptr) InitLocaleSettings(locale);
+    return ProcessFormatSettings;
+  };
   NuovoNome = InserisciSuffisso(
-      NuovoNome, DaUtf16(FormatDateTimeText(formato, adesso,
-                                            ProcessFormatSettings, locale)));
+      NuovoNome,
+      DaUtf16(FormatDateTimeText(formato, adesso, impostazioni, locale)));
 }
 
 }  // namespace

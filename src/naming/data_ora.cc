@@ -71,9 +71,9 @@ std::size_t ContaCaratteri(std::u16string_view testo) {
 // expansion of one format at a time.
 class TFormattatore {
  public:
-  TFormattatore(DateTimeValue value, const TFormatSettings& settings,
+  TFormattatore(DateTimeValue value, const TLeggiImpostazioni& settings,
                 TFonteLocale* calendar)
-      : valore_(value), impostazioni_(settings), calendario_(calendar) {}
+      : valore_(value), leggi_(settings), calendario_(calendar) {}
 
   void Espandi(std::u16string_view formato);
 
@@ -102,6 +102,12 @@ class TFormattatore {
       DecodeTime(valore_, &e->ora, &e->minuto, &e->secondo, &e->millisecondo);
     }
     e->ora_letta = true;
+  }
+
+  // The settings, read when a token first needs them.
+  const TFormatSettings& S() {
+    if (impostazioni_ == nullptr) impostazioni_ = &leggi_();
+    return *impostazioni_;
   }
 
   // The day of the week as an index of the day names.
@@ -142,7 +148,8 @@ class TFormattatore {
   }
 
   DateTimeValue valore_;
-  const TFormatSettings& impostazioni_;
+  const TLeggiImpostazioni& leggi_;
+  const TFormatSettings* impostazioni_ = nullptr;
   TFonteLocale* calendario_;
   char16_t area_[kMaxDateTimeText];
   std::size_t riempiti_ = 0;
@@ -201,10 +208,10 @@ void TFormattatore::Carattere(TEspansione* e) {
       Modello(e);
       break;
     case u'/':
-      ScriviSeparatore(impostazioni_.DateSeparator);
+      ScriviSeparatore(S().DateSeparator);
       break;
     case u':':
-      ScriviSeparatore(impostazioni_.TimeSeparator);
+      ScriviSeparatore(S().TimeSeparator);
       break;
     case u'"':
     case u'\'':
@@ -217,18 +224,17 @@ void TFormattatore::Carattere(TEspansione* e) {
 
 // A run of |n| of the token letter |u|.
 void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
-  const TFormatSettings& s = impostazioni_;
   switch (u) {
     case u'D':
       if (n <= 2) {
         Data(e);
         ScriviNumero(e->giorno, static_cast<int>(n));
       } else if (n == 3) {
-        Scrivi(s.ShortDayNames[Giorno()]);
+        Scrivi(S().ShortDayNames[Giorno()]);
       } else if (n == 4) {
-        Scrivi(s.LongDayNames[Giorno()]);
+        Scrivi(S().LongDayNames[Giorno()]);
       } else {
-        Espandi(n == 5 ? s.ShortDateFormat : s.LongDateFormat);
+        Espandi(n == 5 ? S().ShortDateFormat : S().LongDateFormat);
       }
       break;
     case u'M':
@@ -236,9 +242,10 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       if (n <= 2) {
         ScriviNumero(e->mese, static_cast<int>(n));
       } else {
-        Scrivi((n == 3
-                    ? s.ShortMonthNames
-                    : s.LongMonthNames)[static_cast<std::size_t>(e->mese - 1)]);
+        Scrivi(
+            (n == 3
+                 ? S().ShortMonthNames
+                 : S().LongMonthNames)[static_cast<std::size_t>(e->mese - 1)]);
       }
       break;
     case u'N':
@@ -265,14 +272,14 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       ScriviNumero(e->millisecondo, n < 3 ? static_cast<int>(n) : 3);
       break;
     case u'T':
-      Espandi(n == 1 ? s.ShortTimeFormat : s.LongTimeFormat);
+      Espandi(n == 1 ? S().ShortTimeFormat : S().LongTimeFormat);
       break;
     case u'C':
-      Espandi(s.ShortDateFormat);
+      Espandi(S().ShortDateFormat);
       Ora(e);
       if (e->ora != 0 || e->minuto != 0 || e->secondo != 0) {
         Scrivi(u' ');
-        Espandi(s.LongTimeFormat);
+        Espandi(S().LongTimeFormat);
       }
       break;
     default:  // E and G
@@ -324,15 +331,14 @@ void TFormattatore::Modello(TEspansione* e) {
     e->pos += 3;
     e->dodici_ore = true;
   } else if (IniziaSenzaCaso(f, i, u"AMPM")) {
-    Scrivi(pomeriggio() ? impostazioni_.TimePMString
-                        : impostazioni_.TimeAMString);
+    Scrivi(pomeriggio() ? S().TimePMString : S().TimeAMString);
     e->pos += 4;
     e->dodici_ore = true;
   } else if (IniziaSenzaCaso(f, i, u"AAAA")) {
-    Scrivi(impostazioni_.LongDayNames[Giorno()]);
+    Scrivi(S().LongDayNames[Giorno()]);
     e->pos += 4;
   } else if (IniziaSenzaCaso(f, i, u"AAA")) {
-    Scrivi(impostazioni_.ShortDayNames[Giorno()]);
+    Scrivi(S().ShortDayNames[Giorno()]);
     e->pos += 3;
   } else {
     Scrivi(f[i]);
@@ -352,6 +358,7 @@ void TFormattatore::Virgolette(TEspansione* e, char16_t virgoletta) {
 // calendar of the settings locale; nothing when it gives no text.
 void TFormattatore::Era(TEspansione* e, char16_t u, std::size_t n) {
   if (calendario_ == nullptr) return;
+  S();  // reading the settings sets LocaleLanguage
   Data(e);
   std::u16string_view figura = u == u'G' ? u"gg" : n <= 2 ? u"yy" : u"yyyy";
   std::u16string testo;
@@ -439,7 +446,7 @@ int DayOfWeek(DateTimeValue value) {
 
 std::u16string FormatDateTimeText(std::u16string_view format,
                                   DateTimeValue value,
-                                  const TFormatSettings& settings,
+                                  const TLeggiImpostazioni& settings,
                                   TFonteLocale* calendar) {
   format = format.substr(0, format.find(u'\0'));
   TFormattatore formattatore(value, settings, calendar);

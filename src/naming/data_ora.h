@@ -4,6 +4,7 @@
 #define TOLBEX_NAMING_DATA_ORA_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,15 +36,31 @@ int DayOfWeek(DateTimeValue value);
 // The most code units that FormatDateTimeText returns.
 inline constexpr std::size_t kMaxDateTimeText = 256;
 
+// Gives the settings a format is written with; asked at most once per
+// call of FormatDateTimeText, and only when a token needs them.
+using TLeggiImpostazioni = std::function<const TFormatSettings&()>;
+
 // |value| written by |format| with the names, separators and pictures of
-// |settings|; the empty format is "C". The era tokens ask |calendar| for
-// the locale's alternate calendar (none when it is null) and read
-// LocaleLanguage. Never fails: what cannot be written is left out, and the
-// result is cut at kMaxDateTimeText code units.
+// the settings that |settings| gives, asked only if a token depends on the
+// locale (so a format of digits and literal text reads no locale data); the
+// empty format is "C". The era tokens ask |calendar| for the locale's
+// alternate calendar (none when it is null) and read LocaleLanguage, once
+// the settings are read. Never fails: what cannot be written is left out,
+// and the result is cut at kMaxDateTimeText code units.
 std::u16string FormatDateTimeText(std::u16string_view format,
                                   DateTimeValue value,
-                                  const TFormatSettings& settings,
+                                  const TLeggiImpostazioni& settings,
                                   TFonteLocale* calendar);
+
+// The same, with the settings at hand.
+inline std::u16string FormatDateTimeText(std::u16string_view format,
+                                         DateTimeValue value,
+                                         const TFormatSettings& settings,
+                                         TFonteLocale* calendar) {
+  return FormatDateTimeText(
+      format, value,
+      [&settings]() -> const TFormatSettings& { return settings; }, calendar);
+}
 
 // The local date and time of |sistema|'s clock, to the millisecond. Raises
 // EConvertError when the clock's year is outside 1 to 9999 ("Invalid

@@ -238,6 +238,49 @@ TEST_F(FormatTest, NamesAndExpansions) {
   EXPECT_EQ(F("ddd mmmm", Momento(2008, 12, 27)), "Sat December");
 }
 
+// The settings are asked for only by the tokens that depend on the locale,
+// and at most once: a format of digits and literal text reads no locale.
+TEST_F(FormatTest, SettingsAreReadOnlyWhenATokenNeedsThem) {
+  const struct {
+    const char* formato;
+    bool letti;
+  } casi[] = {
+      {"yyyymmdd", false},
+      {"d-m-yy hh.nn.ss.zzz", false},
+      {"'dddd/:'", false},
+      {"\"ampm\"x", false},
+      {"hh am/pm a/p", false},
+      {"ddd", true},
+      {"dddd", true},
+      {"mmm", true},
+      {"mmmm", true},
+      {"ddddd", true},
+      {"dddddd", true},
+      {"t", true},
+      {"tt", true},
+      {"c", true},
+      {"", true},
+      {"dd/mm", true},
+      {"hh:nn", true},
+      {"hh ampm", true},
+      {"aaa", true},
+      {"gg", true},
+      {"e", true},
+  };
+  for (const auto& caso : casi) {
+    int letture = 0;
+    const TLeggiImpostazioni leggi = [&]() -> const TFormatSettings& {
+      ++letture;
+      return s_;
+    };
+    std::u16string risultato =
+        FormatDateTimeText(Utf16DaByte(caso.formato),
+                           Momento(2007, 8, 31, 16, 55, 7, 45), leggi, &era_);
+    EXPECT_EQ(letture, caso.letti ? 1 : 0) << caso.formato;
+    EXPECT_EQ(ByteDaUtf16(risultato), F(caso.formato)) << caso.formato;
+  }
+}
+
 TEST_F(FormatTest, MinutesAfterAnHour) {
   Tabella({{"hhmm", "1655"},
            {"hh mm", "16 55"},

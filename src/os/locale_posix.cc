@@ -1,5 +1,6 @@
 // Copyright 2026 The tolbex developers.
 
+#include <ctype.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -64,6 +65,16 @@ std::uint32_t IdentificatoreDaNome(std::string_view nome) {
   return 0;
 }
 
+// True for the names of the C locale in UTF-8 ("C.UTF-8", "C.utf8", ...).
+bool CUtf8(std::string_view nome) {
+  if (!nome.starts_with("C.")) return false;
+  std::string codeset;
+  for (char c : nome.substr(2)) {
+    if (c != '-') codeset.push_back(static_cast<char>(tolower(c)));
+  }
+  return codeset == "utf8";
+}
+
 // A locale of the C library: its LC_TIME data, and only for texts in a
 // codeset other than UTF-8 and Latin-1 its LC_CTYPE data too, which are
 // large. Nothing is read before the first item is asked for, so that a run
@@ -125,12 +136,16 @@ class LocalePosix final : public TFonteLocale {
   bool Apri() {
     if (aperto_) return locale_ != nullptr;
     aperto_ = true;
-    locale_ = newlocale(LC_TIME_MASK, nome_.c_str(), nullptr);
+    // The C library has the C locale built in; C.UTF-8 has the same time
+    // data, all ASCII, but is read from files: the built-in data serve.
+    const bool c_utf8 = CUtf8(nome_);
+    locale_ = newlocale(LC_TIME_MASK, c_utf8 ? "C" : nome_.c_str(), nullptr);
     if (locale_ == nullptr) return false;
     // The codeset of the time data themselves, which need not be that of
-    // LC_CTYPE.
+    // LC_CTYPE. ASCII is read as the UTF-8 it is a part of.
     const char* codeset = Langinfo(_NL_TIME_CODESET);
-    utf8_ = strcmp(codeset, "UTF-8") == 0;
+    utf8_ = c_utf8 || strcmp(codeset, "UTF-8") == 0 ||
+            strcmp(codeset, "ANSI_X3.4-1968") == 0;
     latin1_ = strcmp(codeset, "ISO-8859-1") == 0;
     const char* ampm = Langinfo(T_FMT_AMPM);
     data_ = DividiStrftime(Langinfo(D_FMT), ampm);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -176,6 +181,32 @@ TEST_F(LocaleRealeTest, CLocaleAndALocaleNotInstalled) {
   EXPECT_EQ(x.ShortTimeFormat, u"h:mm AMPM");
   EXPECT_EQ(x.TimeAMString, u"am");
   EXPECT_EQ(x.ShortDayNames[1], u"Mon");
+}
+
+// C.UTF-8 is served by the C library's built-in C locale, which holds on
+// the C library's word that their time data are the same: each item the
+// tool reads, compared as the C library gives it from C.UTF-8's files.
+TEST(LocaleTest, CUtf8HasTheTimeDataOfC) {
+  locale_t c = newlocale(LC_TIME_MASK, "C", nullptr);
+  locale_t c_utf8 = newlocale(LC_TIME_MASK, "C.UTF-8", nullptr);
+  if (c_utf8 == nullptr) {
+    freelocale(c);
+    GTEST_SKIP() << "C.UTF-8 is not installed";
+  }
+  std::vector<nl_item> voci = {D_FMT, T_FMT, T_FMT_AMPM, AM_STR, PM_STR, ERA};
+  for (int i = 0; i < 7; ++i) {
+    voci.push_back(DAY_1 + i);
+    voci.push_back(ABDAY_1 + i);
+  }
+  for (int i = 0; i < 12; ++i) {
+    voci.push_back(ALTMON_1 + i);
+    voci.push_back(_NL_ABALTMON_1 + i);
+  }
+  for (nl_item voce : voci) {
+    EXPECT_STREQ(nl_langinfo_l(voce, c), nl_langinfo_l(voce, c_utf8)) << voce;
+  }
+  freelocale(c_utf8);
+  freelocale(c);
 }
 
 TEST(LocaleTest, JapaneseEras) {
