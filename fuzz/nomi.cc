@@ -33,8 +33,13 @@ void Prova(FuzzedDataProvider* in) {
   VERIFICA(radice + estensione == nome);
   VERIFICA(InserisciSuffisso(nome, parte) == radice + "_" + parte + estensione);
 
-  // A folder with numbered names, folders among them, and other names.
+  // A folder with numbered names: a run from 1, then some anywhere, folders
+  // among them, and other names.
   TSistemaFinto sistema;
+  const auto di_fila = in->ConsumeIntegralInRange<std::uint32_t>(0, 700);
+  for (std::uint32_t n = 1; n <= di_fila; ++n) {
+    sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+  }
   const int quanti = in->ConsumeIntegralInRange(0, 64);
   for (int i = 0; i < quanti && in->remaining_bytes() > 0; ++i) {
     const auto numero = in->ConsumeIntegralInRange<std::uint32_t>(1, 0x1FFF);
@@ -47,6 +52,10 @@ void Prova(FuzzedDataProvider* in) {
   }
 
   const TTesto scelto = AggiungiProgressivo(&sistema, nome, 3);
+  // Where probes are dear the search lists the folder: the same answer.
+  sistema.elenca = true;
+  sistema.costo_sonda = 1'000'000;
+  VERIFICA(AggiungiProgressivo(&sistema, nome, 3) == scelto);
   auto voce = sistema.voci.find(scelto);
   VERIFICA(voce == sistema.voci.end() || voce->second.cartella);
   // radice + "_" + at least three upper-case hexadecimal digits + estensione

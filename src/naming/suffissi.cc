@@ -36,30 +36,31 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
       nome, TestoEsadecimale(static_cast<std::uint32_t>(n), cifre));
 }
 
-// After this many probes the search reads the folder once instead: with
-// many numbered names, one listing costs less than the probes still to come.
-constexpr int kSondePrimaDellElenco = 64;
-
+// The search probes one name at a time, in the design's order. Where a
+// probe costs more than reading the ten entries of the folder that it
+// stands for, one listing of the folder answers the probes still to come at
+// once; their answers are the same. After kSondeDiMisura probes the mean
+// time they took decides. A listing costs about 0.22 to 0.25 us for each
+// entry it reads (ext4, xfs, btrfs and tmpfs, on two machines), so probes
+// are dear past kPasso such entries.
+constexpr int kSondeDiMisura = 32;
+constexpr std::uint64_t kNanosecondiPerVoce = 230;
+constexpr std::uint64_t kSondaCara =
+    static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;
 // The numbered names of one name that a listing of its folder holds, each
 // with what the listing says of it.
 class TNumerati {
  public:
   // Lists the folder of |nome|; false when it cannot be listed.
   bool Leggi(TSistema* sistema, const TTesto& nome, int cifre) {
-    std::size_t cartella = nome.find_last_of(kSeparatoriCartella);
     std::size_t punto = UltimoDelimitatore(nome);
     if (punto == TTesto::npos || nome[punto] != kPunto) punto = nome.size();
-    const std::size_t inizio = cartella == TTesto::npos ? 0 : cartella + 1;
+    const std::size_t inizio = InizioNome(nome);
     prima_ = nome.substr(inizio, punto - inizio) + TCarattere('_');
     dopo_ = nome.substr(punto);
     cifre_ = static_cast<std::size_t>(cifre);
-    // The name's folder ("/" for one at the root); empty, the current one.
-    const TTesto dove =
-        cartella == TTesto::npos
-            ? TTesto()
-            : nome.substr(0, std::max<std::size_t>(cartella, 1));
     return sistema->ElencaCartella(
-        dove,
+        CartellaDi(nome),
         [this](TVistaTesto voce, TTipoVoce tipo) { Aggiungi(voce, tipo); });
   }
 
@@ -161,18 +162,30 @@ TTesto TestoEsadecimale(std::uint32_t valore, int cifre) {
 }
 
 TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
-  // Each probe asks whether candidate n exists, by EsisteFile's rule: at
-  // first one attribute query each; after many, from one listing of the
+  // Each probe asks whether candidate n exists, by EsisteFile's rule: one
+  // attribute query each, or, where those are dear, from one listing of the
   // folder, which answers the same for every entry but links.
   int sonde = 0;
-  bool provata = false;
+  bool deciso = false;
   bool elencata = false;
   TNumerati numerati;
+  const std::uint64_t inizio = sistema->Nanosecondi();
   auto esiste = [&](std::int32_t n) {
-    if (!provata && ++sonde > kSondePrimaDellElenco) {
-      provata = true;
+    if (!deciso && sonde == kSondeDiMisura) {
+      deciso = true;
+      const std::uint64_t media =
+          (sistema->Nanosecondi() - inizio) / static_cast<std::uint64_t>(sonde);
+      if (media > kSondaCara) elencata = numerati.Leggi(sistema, nome, cifre);
+    }
+#if TOLBEX_RICERCA_NUMERO == 2  // the benchmarks': one listing at once
+    if (!deciso) {
+      deciso = true;
       elencata = numerati.Leggi(sistema, nome, cifre);
     }
+#elif TOLBEX_RICERCA_NUMERO == 1  // the benchmarks': probes alone
+    deciso = true;
+#endif
+    ++sonde;
     TTipoVoce tipo = TTipoVoce::kDaSondare;
     if (elencata && !numerati.Presente(n, &tipo)) return false;
     if (tipo != TTipoVoce::kDaSondare) return tipo == TTipoVoce::kFile;

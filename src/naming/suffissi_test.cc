@@ -142,8 +142,8 @@ TEST(SuffissiTest, ProgressiveNumberPastFFF) {
   EXPECT_EQ(sistema.sonde, 417);
 }
 
-// With many numbered names the search reads the folder once; it must find
-// exactly what probing each name finds.
+// Where probes are dear the search reads the folder once, after it has
+// timed 32 of them; it must find exactly what probing each name finds.
 TEST(SuffissiTest, AListingFindsWhatProbesFind) {
   struct Caso {
     const char* nome;
@@ -170,13 +170,16 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
             {"report_3E9", "altro/report_3E9"},
             {},
             {}},
+           // At the root: the folder is "/", not the current one.
+           {"/report.txt", 700, {"report_2BD.txt"}, {}, {}},
        }) {
     SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(c.fino_a));
     std::vector<TTesto> risultati;
     std::vector<int> sonde;
     for (bool elenca : {false, true}) {
       TSistemaFinto sistema;
-      sistema.elenca = elenca;
+      sistema.elenca = true;
+      sistema.costo_sonda = elenca ? 2'301 : 2'300;  // ns, the threshold
       const TTesto nome = TestoUtf8(c.nome);
       for (std::uint32_t n = 1; n <= c.fino_a; ++n) {
         sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
@@ -192,12 +195,12 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
       }
       risultati.push_back(AggiungiProgressivo(&sistema, nome, 3));
       sonde.push_back(sistema.sonde);
-      EXPECT_EQ(sistema.elenchi, 1);
+      EXPECT_EQ(sistema.elenchi, elenca ? 1 : 0);
     }
     EXPECT_EQ(risultati[1], risultati[0]);
-    // 64 probes, then only the links are probed (one at most twice: on
+    // 32 probes, then only the links are probed (one at most twice: on
     // the way up and on the way down).
-    EXPECT_LE(sonde[1], 64 + 2 * static_cast<int>(c.collegamenti.size()));
+    EXPECT_LE(sonde[1], 32 + 2 * static_cast<int>(c.collegamenti.size()));
     EXPECT_GT(sonde[0], sonde[1]);
   }
 }
@@ -207,6 +210,7 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
 TEST(SuffissiTest, AFolderThatIgnoresCase) {
   TSistemaFinto sistema;
   sistema.elenca = true;
+  sistema.costo_sonda = 1'000'000;
   sistema.ignora_maiuscole = true;
   const TTesto nome = TestoUtf8("report.txt");
   for (std::uint32_t n = 1; n <= 700; ++n) {

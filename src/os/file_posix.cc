@@ -20,6 +20,8 @@
 #include <string_view>
 #include <utility>
 
+#include "os/testo.h"
+
 namespace tolbex {
 
 namespace {
@@ -84,9 +86,8 @@ class SegnaliTrattenuti {
 
 // The folder that holds |nome|, as a path to open.
 std::string Cartella(const std::string& nome) {
-  std::size_t barra = nome.rfind('/');
-  if (barra == std::string::npos) return ".";
-  return barra == 0 ? "/" : nome.substr(0, barra);
+  std::string cartella = CartellaDi(nome);
+  return cartella.empty() ? "." : cartella;
 }
 
 // A name in |cartella| for a hidden file of the tool's: ".tolbex-" and six

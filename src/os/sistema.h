@@ -112,15 +112,11 @@ class TSistema {
   // The local date and time now, in the time zone the user set. False when
   // the clock's moment cannot be given as a calendar date.
   virtual bool LeggiOraLocale(TOraLocale* ora) = 0;
-};
 
-// The characters at which the extension rule stops besides the full stop:
-// those that end a folder name (and, on Windows, a drive letter).
-#ifdef _WIN32
-inline constexpr std::wstring_view kSeparatoriCartella = L"\\/:";
-#else
-inline constexpr std::string_view kSeparatoriCartella = "/";
-#endif
+  // Nanoseconds of a steady clock that starts anywhere, for telling how
+  // long the system takes over something.
+  virtual std::uint64_t Nanosecondi() = 0;
+};
 
 // The system of the running process.
 TSistema& SistemaReale();

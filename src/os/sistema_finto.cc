@@ -54,6 +54,7 @@ std::map<TTesto, TSistemaFinto::TVoce>::iterator TSistemaFinto::Trova(
 bool TSistemaFinto::EsisteFile(const TTesto& nome) {
   if (alla_sonda) alla_sonda(nome);
   ++sonde;
+  nanosecondi += costo_sonda;
   auto voce = Trova(nome);
   return voce != voci.end() && !voce->second.cartella;
 }
@@ -115,10 +116,8 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
   // A listing is compared by exact names: not where case is ignored.
   if (!elenca || ignora_maiuscole) return false;
   for (const auto& [nome, voce] : voci) {
-    std::size_t barra = nome.find_last_of(kSeparatoriCartella);
-    TTesto dove = barra == TTesto::npos ? TTesto() : nome.substr(0, barra);
-    if (dove != cartella) continue;
-    per_voce(TVistaTesto(nome).substr(barra == TTesto::npos ? 0 : barra + 1),
+    if (CartellaDi(nome) != cartella) continue;
+    per_voce(TVistaTesto(nome).substr(InizioNome(nome)),
              voce.collegamento ? TTipoVoce::kDaSondare
              : voce.cartella   ? TTipoVoce::kCartella
                                : TTipoVoce::kFile);

@@ -42,6 +42,7 @@ class TSistemaFinto final : public TSistema {
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override;
   bool LeggiOraLocale(TOraLocale* ora) override;
+  std::uint64_t Nanosecondi() override { return nanosecondi; }
 
   // All that reached standard output.
   std::string Uscita() const;
@@ -59,7 +60,9 @@ class TSistemaFinto final : public TSistema {
 
   // The file system.
   std::map<TTesto, TVoce> voci;
-  int sonde = 0;  // calls of EsisteFile
+  int sonde = 0;                      // calls of EsisteFile
+  std::uint64_t nanosecondi = 0;      // the steady clock
+  std::uint64_t costo_sonda = 1'000;  // how far each probe moves it
   // Runs before each probe, with the name probed.
   std::function<void(const TTesto& nome)> alla_sonda;
   std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"

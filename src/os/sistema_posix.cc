@@ -163,6 +163,13 @@ class SistemaPosix final : public TSistema {
     return completo;
   }
 
+  std::uint64_t Nanosecondi() override {
+    timespec adesso;
+    clock_gettime(CLOCK_MONOTONIC, &adesso);
+    return static_cast<std::uint64_t>(adesso.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(adesso.tv_nsec);
+  }
+
   bool LeggiOraLocale(TOraLocale* ora) override {
     timespec adesso;
     tm locale;
@@ -246,9 +253,7 @@ TTesto NomeProgramma() {
   ssize_t n = readlink("/proc/self/exe", percorso, sizeof percorso);
   if (n <= 0) return "tolbex";
   std::string_view nome(percorso, static_cast<std::size_t>(n));
-  std::size_t barra = nome.rfind('/');
-  if (barra != std::string_view::npos) nome.remove_prefix(barra + 1);
-  return TTesto(nome);
+  return TTesto(nome.substr(InizioNome(nome)));
 }
 
 std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo) {

@@ -38,9 +38,7 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
 TTesto TemporaneoAccanto(const TTesto& nome) {
   static constexpr std::wstring_view kSegni =
       L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::size_t separatore = nome.find_last_of(L"\\/:");
-  const TTesto cartella =
-      separatore == TTesto::npos ? TTesto() : nome.substr(0, separatore + 1);
+  const TTesto cartella = nome.substr(0, InizioNome(nome));
   constexpr int kTentativi = 100;
   for (int i = 0; i < kTentativi; ++i) {
     TTesto prova = cartella + L".tolbex-";
@@ -205,6 +203,15 @@ class SistemaWindows final : public TSistema {
            info_a.nFileIndexLow == info_b.nFileIndexLow;
   }
 
+  std::uint64_t Nanosecondi() override {
+    LARGE_INTEGER adesso, frequenza;
+    QueryPerformanceCounter(&adesso);
+    QueryPerformanceFrequency(&frequenza);
+    const auto f = static_cast<std::uint64_t>(frequenza.QuadPart);
+    const auto t = static_cast<std::uint64_t>(adesso.QuadPart);
+    return t / f * 1'000'000'000u + t % f * 1'000'000'000u / f;
+  }
+
   bool LeggiOraLocale(TOraLocale* ora) override {
     SYSTEMTIME adesso;
     GetLocalTime(&adesso);
@@ -282,9 +289,7 @@ TTesto NomeProgramma() {
     }
     percorso.resize(percorso.size() * 2);
   }
-  std::size_t separatore = percorso.find_last_of(L"\\/:");
-  if (separatore != TTesto::npos) percorso.erase(0, separatore + 1);
-  return percorso;
+  return percorso.substr(InizioNome(percorso));
 }
 
 std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo) {

@@ -3,6 +3,7 @@
 #ifndef TOLBEX_OS_TESTO_H_
 #define TOLBEX_OS_TESTO_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,23 @@ using TCarattere = char;
 #endif
 using TTesto = std::basic_string<TCarattere>;
 using TVistaTesto = std::basic_string_view<TCarattere>;
+
+// The characters that end a folder name in a file name (and, on Windows, a
+// drive letter).
+#ifdef _WIN32
+inline constexpr std::wstring_view kSeparatoriCartella = L"\\/:";
+#else
+inline constexpr std::string_view kSeparatoriCartella = "/";
+#endif
+
+// Where the name of the entry itself begins in |nome|: just after its last
+// folder separator, or 0.
+std::size_t InizioNome(TVistaTesto nome);
+
+// The folder that holds |nome|, as |nome| writes it: the text before its
+// last folder separator, or, for a name at the root, the root: / (and on
+// Windows \, C:\ or C:); the empty text for the current folder.
+TTesto CartellaDi(TVistaTesto nome);
 
 // Native text from UTF-8: the same bytes on POSIX, UTF-16 on Windows.
 TTesto TestoUtf8(std::string_view utf8);

@@ -1,0 +1,25 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/testo.h"
+
+#include <cstddef>
+
+namespace tolbex {
+
+std::size_t InizioNome(TVistaTesto nome) {
+  const std::size_t separatore = nome.find_last_of(kSeparatoriCartella);
+  return separatore == TVistaTesto::npos ? 0 : separatore + 1;
+}
+
+TTesto CartellaDi(TVistaTesto nome) {
+  std::size_t fine = InizioNome(nome);
+  if (fine == 0) return TTesto();
+  // The separator goes, unless it is all that names the folder: the root,
+  // or (Windows) a drive's.
+  const bool radice =
+      fine == 1 || nome[fine - 1] == ':' || (fine == 3 && nome[1] == ':');
+  if (!radice) --fine;
+  return TTesto(nome.substr(0, fine));
+}
+
+}  // namespace tolbex

@@ -1,0 +1,42 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/testo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolbex {
+namespace {
+
+TEST(TestoTest, FolderOfAName) {
+  const struct {
+    const char* nome;
+    const char* cartella;
+    const char* voce;
+  } casi[] = {
+      {"report.txt", "", "report.txt"},
+      {"dati/report.txt", "dati", "report.txt"},
+      {"/report.txt", "/", "report.txt"},
+      {"/dati/report.txt", "/dati", "report.txt"},
+      {"dati/", "dati", ""},
+      {"", "", ""},
+#ifdef _WIN32
+      {"C:\\report.txt", "C:\\", "report.txt"},
+      {"C:report.txt", "C:", "report.txt"},
+      {"\\report.txt", "\\", "report.txt"},
+      {"C:\\dati\\report.txt", "C:\\dati", "report.txt"},
+      {"dati\\a.b/report", "dati\\a.b", "report"},
+#else
+      {"a\\b:c", "", "a\\b:c"},
+#endif
+  };
+  for (const auto& caso : casi) {
+    const TTesto nome = TestoUtf8(caso.nome);
+    EXPECT_EQ(CartellaDi(nome), TestoUtf8(caso.cartella)) << caso.nome;
+    EXPECT_EQ(nome.substr(InizioNome(nome)), TestoUtf8(caso.voce)) << caso.nome;
+  }
+}
+
+}  // namespace
+}  // namespace tolbex
