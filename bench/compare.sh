@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Times the release build of tolbex against GNU mv and cp on the same jobs,
-# side by side with hyperfine, then runs the micro-benchmarks. Prints the
-# medians and their ratios as a Markdown table, as the README shows it.
+# Times the release build of tolbex against its floor (a static C program
+# that makes only the system calls the job needs: bench/pavimento.c) and
+# against the best GNU peer, on the same jobs, with hyperfine; the number
+# search also against two builds that only probe and only list. Prints a
+# Markdown table with the goals, met or by how much not, then runs the
+# micro-benchmarks.
 # Usage: bench/compare.sh   (after: cmake --workflow --preset release)
-# ROUNDS (3) sets how many rounds each pair gets, in alternating order; the
-# table shows the median of the rounds' medians.
+# ROUNDS (3) sets how many rounds each row gets, the order of its commands
+# turning round each time; the table shows the median of the rounds' means.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=$root/build/release/tolbex
@@ -20,10 +23,22 @@ for p in hyperfine time gcc libc6-dev; do
 done
 [ -x "$tool" ] || { echo "build it first: cmake --workflow --preset release" >&2; exit 1; }
 
+# The tool built to search by probes alone (1) and by one listing (2).
+for ricerca in 1 2; do
+  cmake -S "$root" -B "$root/build/bench-ricerca-$ricerca" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DTOLBEX_STATIC=ON -DBUILD_TESTING=OFF \
+    -DTOLBEX_RICERCA_NUMERO=$ricerca >/dev/null
+  cmake --build "$root/build/bench-ricerca-$ricerca" --target tolbex >/dev/null
+done
+sonde=$root/build/bench-ricerca-1/tolbex
+elenco=$root/build/bench-ricerca-2/tolbex
+
 # On disk, not tmpfs: the folder as users have it.
 work=$(mktemp -d /var/tmp/tolbex-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+floor=$work/pavimento
+cc -O2 -static -o "$floor" "$root/bench/pavimento.c"
 
 # numbered DIR COUNT FORMAT: COUNT empty files named by printf FORMAT.
 numbered() {
@@ -34,97 +49,133 @@ numbered() {
 # median: the middle of the numbers on standard input.
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-rows=()
-# pair NAME RUNS TARGET PREP_A CMD_A PREP_B CMD_B: medians over ROUNDS
-# rounds of hyperfine, A and B alternating in order; adds a table row.
-pair() {
-  local name=$1 runs=$2 target=$3 prep_a=$4 cmd_a=$5 prep_b=$6 cmd_b=$7
-  local a=() b=() r
-  for ((r = 1; r <= rounds; r++)); do
-    if ((r % 2)); then
-      hyperfine -N -w 2 -r "$runs" --export-csv round.csv \
-        --prepare "$prep_a" "$cmd_a" --prepare "$prep_b" "$cmd_b" >/dev/null
-      a+=("$(awk -F, 'NR == 2 { print $4 }' round.csv)")
-      b+=("$(awk -F, 'NR == 3 { print $4 }' round.csv)")
-    else
-      hyperfine -N -w 2 -r "$runs" --export-csv round.csv \
-        --prepare "$prep_b" "$cmd_b" --prepare "$prep_a" "$cmd_a" >/dev/null
-      b+=("$(awk -F, 'NR == 2 { print $4 }' round.csv)")
-      a+=("$(awk -F, 'NR == 3 { print $4 }' round.csv)")
-    fi
+# measure RUNS PREP CMD...: the mean time of each CMD in ms, one per line,
+# in the order given: the median over ROUNDS hyperfine runs, each with the
+# commands turned round by one more place.
+measure() {
+  local runs=$1 prep=$2 r i
+  shift 2
+  local cmds=("$@") n=$#
+  local -a times
+  for ((r = 0; r < rounds; r++)); do
+    local args=()
+    for ((i = 0; i < n; i++)); do
+      args+=(--prepare "$prep" "${cmds[(i + r) % n]}")
+    done
+    hyperfine -N -w 2 -r "$runs" --export-csv round.csv "${args[@]}" >/dev/null
+    for ((i = 0; i < n; i++)); do
+      times[(i + r) % n]+="$(awk -F, -v l=$((i + 2)) 'NR == l { print $2 * 1000 }' round.csv) "
+    done
   done
-  local ma mb
-  ma=$(printf '%s\n' "${a[@]}" | median)
-  mb=$(printf '%s\n' "${b[@]}" | median)
-  rows+=("$(awk -v n="$name" -v a="$ma" -v b="$mb" -v t="$target" 'BEGIN {
-    printf "| %s | %.2f ms | %.2f ms | %.2f | %s |", n, a * 1000, b * 1000, a / b, t }')")
+  for ((i = 0; i < n; i++)); do
+    printf '%s\n' ${times[i]} | median
+  done
+}
+
+rows=()
+# row NAME TOLBEX FLOOR PEER GOAL: a table row, times in ms ("" for none).
+row() {
+  rows+=("$(awk -v n="$1" -v t="$2" -v f="$3" -v p="$4" -v g="$5" 'BEGIN {
+    printf "| %s | %.2f | %s | %s | %s | %s | %s |", n, t,
+      f == "" ? "" : sprintf("%.2f", f), p == "" ? "" : sprintf("%.2f", p),
+      f == "" ? "" : sprintf("%.2f", t / f), p == "" ? "" : sprintf("%.2f", t / p), g }')")
   echo "${rows[-1]}" >&2
 }
-
-# peak KIB CMD...: the median peak resident size of five runs, in KiB.
-peak() {
-  local i
-  for i in 1 2 3 4 5; do
-    : >m/f
-    rm -f m/f_001
-    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
-  done | median
+# verdict RATIO LIMIT: "met" or by how much not.
+verdict() {
+  awk -v r="$1" -v l="$2" 'BEGIN {
+    if (r <= l) printf "met"; else printf "not met by %.0f%%", (r / l - 1) * 100 }'
 }
 
-mkdir e d m
-numbered n1k/t 1000 'f_%03X' && : >n1k/t/f
-numbered n1k/m 1000 'f.~%d~' && : >n1k/m/f && : >n1k/m/g
-numbered n100k/t 100000 'f_%03X' && : >n100k/t/f
-numbered n100k/m 100000 'f.~%d~' && : >n100k/m/f && : >n100k/m/g
+mkdir e d
 head -c 1G /dev/urandom >big
 
-pair "one numbered rename, empty folder" 300 "≤ 0.5" \
-  'bash -c "rm -f e/f_001; : > e/f"' "$tool -n e/f" \
-  'bash -c "rm -f e/f_001; : > e/f"' "mv e/f e/f_001"
-# The floor: a static C program that only renames, against mv.
-floor=$work/rinomina
-cc -O2 -static -o "$floor" "$root/bench/rinomina.c"
-pair "(floor) a static C program's rename" 300 "" \
-  'bash -c "rm -f e/f_001; : > e/f"' "$floor e/f e/f_001" \
-  'bash -c "rm -f e/f_001; : > e/f"' "mv e/f e/f_001"
-pair "numbering, 1,000 numbered files (mv --backup=numbered)" 200 "≤ 0.5" \
-  'bash -c "[ ! -e n1k/t/f_3E9 ] || mv n1k/t/f_3E9 n1k/t/f"' "$tool -n n1k/t/f" \
-  'bash -c "[ ! -e n1k/m/f.~1001~ ] || { mv n1k/m/f n1k/m/g; mv n1k/m/f.~1001~ n1k/m/f; }"' \
-  "mv --backup=numbered n1k/m/g n1k/m/f"
-pair "numbering, 100,000 numbered files (mv --backup=numbered)" 30 "≤ 1" \
-  'bash -c "[ ! -e n100k/t/f_186A1 ] || mv n100k/t/f_186A1 n100k/t/f"' "$tool -n n100k/t/f" \
-  'bash -c "[ ! -e n100k/m/f.~100001~ ] || { mv n100k/m/f n100k/m/g; mv n100k/m/f.~100001~ n100k/m/f; }"' \
-  "mv --backup=numbered n100k/m/g n100k/m/f"
-pair "copy of 1 GiB (cp)" 3 "≤ 1.05" \
-  'rm -f big_001' "$tool -c -n big" \
-  'rm -f big_001' "cp big big_001"
-pair "date rename (sh -c 'mv f \"f_\$(date +%Y%m%d).txt\"')" 300 "≤ 0.2" \
-  'bash -c "rm -f d/f_*.txt; : > d/f.txt"' "$tool -d d/f.txt" \
-  'bash -c "rm -f d/f_*.txt; : > d/f.txt"' "sh -c 'mv d/f.txt \"d/f_\$(date +%Y%m%d).txt\"'"
+# One numbered rename in an empty folder.
+mapfile -t t < <(measure 300 'bash -c "rm -f e/f_001; : > e/f"' \
+  "$tool -n e/f" "$floor numera e/f" "mv e/f e/f_001")
+row "one numbered rename, empty folder (mv)" "${t[0]}" "${t[1]}" "${t[2]}" \
+  "≤ 1.05 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.05)"
+
+# A date rename, under a UTF-8 locale.
+export LANG=C.UTF-8
+mapfile -t t < <(measure 300 'bash -c "rm -f d/f_*.txt; : > d/f.txt"' \
+  "$tool -d d/f.txt" "$floor data d/f.txt" \
+  "sh -c 'mv d/f.txt \"d/f_\$(date +%Y%m%d).txt\"'")
+row "date rename -d, LANG=C.UTF-8 (shell and date)" "${t[0]}" "${t[1]}" "${t[2]}" \
+  "≤ 1.10 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.10)"
+
+# The number search at five sizes, against probing alone and one listing.
+searches=()
+for n in 10 100 1000 10000 100000; do
+  next=$(printf '%03X' $((n + 1)))
+  numbered "t$n" "$n" 'f_%03X' && : >"t$n/f"
+  numbered "m$n" "$n" 'f.~%d~' && : >"m$n/f" && : >"m$n/g"
+  runs=$((n >= 10000 ? 20 : 200))
+  mapfile -t t < <(measure "$runs" \
+    "bash -c '[ ! -e t$n/f_$next ] || mv t$n/f_$next t$n/f; [ ! -e m$n/f.~$((n + 1))~ ] || { mv m$n/f m$n/g; mv m$n/f.~$((n + 1))~ m$n/f; }'" \
+    "$tool -n t$n/f" "$floor numera t$n/f" "mv --backup=numbered m$n/g m$n/f" \
+    "$sonde -n t$n/f" "$elenco -n t$n/f")
+  goal="within 10% of the cheaper: $(verdict "$(awk -v a="${t[0]}" -v p="${t[3]}" -v l="${t[4]}" 'BEGIN { print a / (p < l ? p : l) }')" 1.10)"
+  case $n in
+    1000) goal="$goal; ≤ 1.05 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.05); ≤ 0.5 × peer: $(verdict "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { print a / b }')" 0.5)" ;;
+    100000) goal="$goal; ≤ 1.0 × peer: $(verdict "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { print a / b }')" 1.0)" ;;
+  esac
+  row "numbering, $n numbered files (mv --backup=numbered)" "${t[0]}" "${t[1]}" "${t[2]}" "$goal"
+  searches+=("$(awk -v n="$n" -v a="${t[0]}" -v p="${t[3]}" -v l="${t[4]}" 'BEGIN {
+    printf "| %d | %.2f | %.2f | %.2f | %s |", n, a, p, l, p < l ? "probing" : "listing" }')")
+  rm -rf "t$n" "m$n"
+done
+
+# A copy of 1 GiB.
+mapfile -t t < <(measure 3 'rm -f big_001' "$tool -c -n big" \
+  "$floor copia big" "cp big big_001")
+row "copy of 1 GiB (cp)" "${t[0]}" "${t[1]}" "${t[2]}" \
+  "≤ 1.05 × peer: $(verdict "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { print a / b }')" 1.05)"
+
 # Eight loops of 200 numbered copies of one file at once. cp keeps each
 # earlier copy as copia.~N~, but is not safe in a race: runs fail, and runs
 # that pick the same N replace each other's backups.
 corsa=$root/bench/corsa.sh
-pair "race: 8 × 200 numbered copies of one file (cp --backup=numbered)" 3 "" \
-  true "$corsa $tool r" true "$corsa cp r"
+mapfile -t t < <(measure 1 true "$corsa $tool r" "$corsa cp r")
+row "race: 8 × 200 numbered copies of one file (cp --backup=numbered)" \
+  "${t[0]}" "" "${t[1]}" ""
 race_tolbex=$("$corsa" "$tool" r)
 race_cp=$("$corsa" cp r)
-pt=$(peak "$tool" -n m/f)
-pm=$(peak mv m/f m/f_001)
-rows+=("$(awk -v a="$pt" -v b="$pm" 'BEGIN {
-  printf "| peak memory of a numbered rename (mv) | %d KiB | %d KiB | %.2f | ≤ 0.5 |", a, b, a / b }')")
+
+# peak COMMAND...: the median peak resident size of five runs, in KiB.
+peak() {
+  local i
+  for i in 1 2 3 4 5; do
+    : >e/f
+    rm -f e/f_001
+    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+  done | median
+}
+pt=$(peak "$tool" -n e/f)
+pf=$(peak "$floor" numera e/f)
+pm=$(peak mv e/f e/f_001)
+rows+=("$(awk -v a="$pt" -v f="$pf" -v b="$pm" 'BEGIN {
+  printf "| peak memory of a numbered rename, KiB (mv) | %d | %d | %d | %.2f | %.2f | ≤ 0.5 × peer: %s |",
+    a, f, b, a / f, a / b, a / b <= 0.5 ? "met" : "not met" }')")
 
 echo
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of" \
   "$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)," \
   "Linux $(uname -r), $(df -T . | awk 'NR == 2 { print $2 }'); medians of" \
-  "$rounds rounds, hyperfine $(hyperfine --version | cut -d' ' -f2)."
+  "$rounds rounds, hyperfine $(hyperfine --version | cut -d' ' -f2); times in ms."
 echo
-echo "| Job | tolbex | GNU tool | ratio | target |"
-echo "|---|---|---|---|---|"
+echo "| Job | tolbex | floor | peer | tolbex / floor | tolbex / peer | goal |"
+echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "In the race (1,600 runs, each to leave one more file): tolbex" \
   "$race_tolbex, cp --backup=numbered $race_cp."
+echo
+echo "The number search, ms: the tool against builds that only probe and"
+echo "that only list."
+echo
+echo "| numbered files | tolbex | probing alone | listing alone | cheaper |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${searches[@]}"
 echo
 "$bench" --benchmark_min_time=0.2 2>/dev/null

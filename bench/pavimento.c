@@ -10,6 +10,8 @@
  *                            renames F to the first free one
  *   pavimento data F         reads the local clock and renames F to
  *                            F_yyyymmdd (before the extension)
+ *   pavimento copia F        copies F to F_001 (before the extension), by
+ *                            the kernel, into a new file
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -66,6 +68,15 @@ int main(int argc, char** argv) {
     snprintf(cifre, sizeof cifre, "%03X", (unsigned)(n + 1));
     Inserisci(argv[2], cifre, nuovo, sizeof nuovo);
     return Fine(argv[2], nuovo);
+  }
+  if (strcmp(argv[1], "copia") == 0) {
+    Inserisci(argv[2], "001", nuovo, sizeof nuovo);
+    int da = open(argv[2], O_RDONLY);
+    int a = open(nuovo, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (da < 0 || a < 0) return 1;
+    while (copy_file_range(da, NULL, a, NULL, (size_t)1 << 30, 0) > 0) {
+    }
+    return close(a) == 0 && close(da) == 0 ? 0 : 1;
   }
   if (strcmp(argv[1], "data") == 0) {
     struct timespec adesso;

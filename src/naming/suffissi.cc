@@ -3,6 +3,7 @@
 #include "naming/suffissi.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -39,12 +40,13 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // The search probes one name at a time, in the design's order. Where a
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
-// once; their answers are the same. After kSondeDiMisura probes the mean
-// time they took decides. A listing costs about 0.22 to 0.25 us for each
-// entry it reads (ext4, xfs, btrfs and tmpfs, on two machines), so probes
-// are dear past kPasso such entries.
+// once; their answers are the same. After kSondeDiMisura probes the median
+// of the times they took decides, so that one probe the system happened to
+// hold up does not. A listing costs about 0.22 (100,000 entries) to 0.34
+// (10,000) us for each entry it reads, measured on ext4: probes are dear
+// past kPasso such entries.
 constexpr int kSondeDiMisura = 32;
-constexpr std::uint64_t kNanosecondiPerVoce = 230;
+constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
     static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;
 // The numbered names of one name that a listing of its folder holds, each
@@ -165,17 +167,17 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
   // Each probe asks whether candidate n exists, by EsisteFile's rule: one
   // attribute query each, or, where those are dear, from one listing of the
   // folder, which answers the same for every entry but links.
-  int sonde = 0;
+  int sonde = 0;  // those timed
   bool deciso = false;
   bool elencata = false;
   TNumerati numerati;
-  const std::uint64_t inizio = sistema->Nanosecondi();
+  std::array<std::uint64_t, kSondeDiMisura> tempi{};
   auto esiste = [&](std::int32_t n) {
     if (!deciso && sonde == kSondeDiMisura) {
       deciso = true;
-      const std::uint64_t media =
-          (sistema->Nanosecondi() - inizio) / static_cast<std::uint64_t>(sonde);
-      if (media > kSondaCara) elencata = numerati.Leggi(sistema, nome, cifre);
+      auto mezzo = tempi.begin() + kSondeDiMisura / 2;
+      std::nth_element(tempi.begin(), mezzo, tempi.end());
+      if (*mezzo > kSondaCara) elencata = numerati.Leggi(sistema, nome, cifre);
     }
 #if TOLBEX_RICERCA_NUMERO == 2  // the benchmarks': one listing at once
     if (!deciso) {
@@ -185,11 +187,15 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
 #elif TOLBEX_RICERCA_NUMERO == 1  // the benchmarks': probes alone
     deciso = true;
 #endif
-    ++sonde;
     TTipoVoce tipo = TTipoVoce::kDaSondare;
     if (elencata && !numerati.Presente(n, &tipo)) return false;
     if (tipo != TTipoVoce::kDaSondare) return tipo == TTipoVoce::kFile;
-    return sistema->EsisteFile(Candidato(nome, n, cifre));
+    const TTesto candidato = Candidato(nome, n, cifre);
+    if (deciso) return sistema->EsisteFile(candidato);
+    const std::uint64_t prima = sistema->Nanosecondi();
+    const bool c_e = sistema->EsisteFile(candidato);
+    tempi[static_cast<std::size_t>(sonde++)] = sistema->Nanosecondi() - prima;
+    return c_e;
   };
 
   std::int32_t n = 1;

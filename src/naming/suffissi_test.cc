@@ -179,7 +179,7 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
     for (bool elenca : {false, true}) {
       TSistemaFinto sistema;
       sistema.elenca = true;
-      sistema.costo_sonda = elenca ? 2'301 : 2'300;  // ns, the threshold
+      sistema.costo_sonda = elenca ? 3'001 : 3'000;  // ns, the threshold
       const TTesto nome = TestoUtf8(c.nome);
       for (std::uint32_t n = 1; n <= c.fino_a; ++n) {
         sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
