@@ -110,7 +110,7 @@ for n in 10 100 1000 10000 100000; do
   next=$(printf '%03X' $((n + 1)))
   numbered "t$n" "$n" 'f_%03X' && : >"t$n/f"
   numbered "m$n" "$n" 'f.~%d~' && : >"m$n/f" && : >"m$n/g"
-  runs=$((n >= 10000 ? 20 : 200))
+  runs=$((n >= 10000 ? 40 : 200))
   mapfile -t t < <(measure "$runs" \
     "bash -c '[ ! -e t$n/f_$next ] || mv t$n/f_$next t$n/f; [ ! -e m$n/f.~$((n + 1))~ ] || { mv m$n/f m$n/g; mv m$n/f.~$((n + 1))~ m$n/f; }'" \
     "$tool -n t$n/f" "$floor numera t$n/f" "mv --backup=numbered m$n/g m$n/f" \
