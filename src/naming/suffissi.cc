@@ -175,7 +175,7 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
   auto esiste = [&](std::int32_t n) {
     if (!deciso && sonde == kSondeDiMisura) {
       deciso = true;
-      auto mezzo = tempi.begin() + kSondeDiMisura / 2;
+      auto* mezzo = tempi.begin() + kSondeDiMisura / 2;
       std::nth_element(tempi.begin(), mezzo, tempi.end());
       if (*mezzo > kSondaCara) elencata = numerati.Leggi(sistema, nome, cifre);
     }

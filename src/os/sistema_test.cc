@@ -89,6 +89,52 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
 
 #endif
 
+// The real system, but with probes that look dear to the number search, so
+// that it lists the folder; it counts the listings read to the end.
+class TSondeCare final : public TSistema {
+ public:
+  explicit TSondeCare(TSistema* reale) : reale_(reale) {}
+  TTipoUscita ApriUscita() override { return reale_->ApriUscita(); }
+  int ScriviUscita(std::string_view dati) override {
+    return reale_->ScriviUscita(dati);
+  }
+  bool EsisteFile(const TTesto& nome) override {
+    nanosecondi_ += 1'000'000;
+    return reale_->EsisteFile(nome);
+  }
+  bool Sposta(const TTesto& origine, TTesto* destinazione,
+              const TAltroNome& altro) override {
+    return reale_->Sposta(origine, destinazione, altro);
+  }
+  bool Copia(const TTesto& origine, TTesto* destinazione,
+             const TAltroNome& altro) override {
+    return reale_->Copia(origine, destinazione, altro);
+  }
+  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
+                   bool copia) override {
+    return reale_->Sostituisci(origine, destinazione, copia);
+  }
+  bool StessoFile(const TTesto& a, const TTesto& b) override {
+    return reale_->StessoFile(a, b);
+  }
+  bool ElencaCartella(const TTesto& cartella,
+                      const TPerVoce& per_voce) override {
+    const bool letta = reale_->ElencaCartella(cartella, per_voce);
+    elenchi += letta ? 1 : 0;
+    return letta;
+  }
+  bool LeggiOraLocale(TOraLocale* ora) override {
+    return reale_->LeggiOraLocale(ora);
+  }
+  std::uint64_t Nanosecondi() override { return nanosecondi_; }
+
+  int elenchi = 0;
+
+ private:
+  TSistema* reale_;
+  std::uint64_t nanosecondi_ = 0;
+};
+
 // A new folder of the tests' own in |dove|.
 fs::path NuovaCartella(const fs::path& dove) {
   std::random_device caso;
@@ -484,27 +530,40 @@ TEST_F(FileSystemTest, NumberingPastManyNamesWithLinks) {
   for (int n = 1; n <= 700; ++n) Scrivi(cartella_ / Numerato("r", n, ""), "");
   fs::create_symlink(cartella_ / "r_001", cartella_ / "r_2BD");
   fs::create_symlink(cartella_ / "manca", cartella_ / "r_2C7");
+  TSondeCare care(&sistema_);
   EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r"), 3), Nome("r_2BE"));
+  EXPECT_EQ(AggiungiProgressivo(&care, Nome("r"), 3), Nome("r_2BE"));
+  EXPECT_EQ(care.elenchi, 1);
 }
 
 #endif
 
-// Past 64 probes the search lists the folder (where the system can); the
-// answers must be the existence rule's all the same.
+// Where probes are dear the search lists the folder (where the system can);
+// the answers must be the existence rule's all the same.
 TEST_F(FileSystemTest, NumberingPastManyNames) {
   for (int n = 1; n <= 700; ++n)
     Scrivi(cartella_ / Numerato("r", n, ".txt"), "");
-  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r.txt"), 3),
-            Nome("r_2BD.txt"));
+  TSondeCare care(&sistema_);
+  for (TSistema* sistema : {&sistema_, static_cast<TSistema*>(&care)}) {
+    EXPECT_EQ(AggiungiProgressivo(sistema, Nome("r.txt"), 3),
+              Nome("r_2BD.txt"));
+  }
   fs::create_directory(cartella_ / "r_2BD.txt");
   // A folder is no file: it is the answer, and the move will fail.
-  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r.txt"), 3),
-            Nome("r_2BD.txt"));
+  for (TSistema* sistema : {&sistema_, static_cast<TSistema*>(&care)}) {
+    EXPECT_EQ(AggiungiProgressivo(sistema, Nome("r.txt"), 3),
+              Nome("r_2BD.txt"));
+  }
   fs::remove(cartella_ / "r_2BD.txt");
   Scrivi("r_2BD.txt", "");
   Scrivi("r_2C7.txt", "");
-  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r.txt"), 3),
-            Nome("r_2C8.txt"));
+  for (TSistema* sistema : {&sistema_, static_cast<TSistema*>(&care)}) {
+    EXPECT_EQ(AggiungiProgressivo(sistema, Nome("r.txt"), 3),
+              Nome("r_2C8.txt"));
+  }
+#ifndef _WIN32  // Windows has no listing: there the search only probes
+  EXPECT_EQ(care.elenchi, 3);
+#endif
 }
 
 }  // namespace
