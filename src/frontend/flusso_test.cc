@@ -80,7 +80,7 @@ class FlussoFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sistema_.AggiungiFile("questo.txt", "dati");
-    locale_.voci[kVoceNomeGiornoBreve1 + 4] = u"ven";
+    locale_.dati[kDatoNomeGiornoBreve1 + 4] = u"ven";
     locale_.ere[u"gg"] = u"d.C.";
     InitLocaleSettings(&locale_);
   }
@@ -209,7 +209,7 @@ TEST_F(FlussoFileTest, ATargetThatIsTheSourceItself) {
 }
 
 TEST_F(FlussoFileTest, AClockOutsideTheCalendarEndsTheRun) {
-  sistema_.ora_locale.anno = 10000;
+  sistema_.momento_locale.anno = 10000;
   EXPECT_THROW(Esegui({"-d", "questo.txt"}), EConvertError);
   EXPECT_TRUE(sistema_.operazioni.empty());
   EXPECT_TRUE(sistema_.Uscita().empty());

@@ -81,10 +81,10 @@ TTesto TrovaOpzione(const TOpzioni& opzioni, TCarattere lettera) {
     if (InMinuscolo(TTesto(1, lettera)) == TTesto(1, 'n')) risultato = 'n';
     return risultato;
   }
-  for (const TTesto& voce : opzioni) {
+  for (const TTesto& opzione : opzioni) {
     // The blank makes an empty entry compare as a blank, matching no letter.
-    if (InMinuscolo(voce + TCarattere(' '))[0] == lettera) {
-      risultato = InMinuscolo(voce);
+    if (InMinuscolo(opzione + TCarattere(' '))[0] == lettera) {
+      risultato = InMinuscolo(opzione);
     }
   }
   return risultato;

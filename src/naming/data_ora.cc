@@ -88,7 +88,7 @@ class TFormattatore {
     char16_t ultima = u' ';  // the last letter read as a token character
     bool dodici_ore = false;
     bool data_letta = false;
-    bool ora_letta = false;
+    bool orario_letto = false;
     int anno = 0, mese = 0, giorno = 0;
     int ora = 0, minuto = 0, secondo = 0, millisecondo = 0;
   };
@@ -97,11 +97,11 @@ class TFormattatore {
     if (!e->data_letta) DecodeDate(valore_, &e->anno, &e->mese, &e->giorno);
     e->data_letta = true;
   }
-  void Ora(TEspansione* e) const {
-    if (!e->ora_letta) {
+  void Orario(TEspansione* e) const {
+    if (!e->orario_letto) {
       DecodeTime(valore_, &e->ora, &e->minuto, &e->secondo, &e->millisecondo);
     }
-    e->ora_letta = true;
+    e->orario_letto = true;
   }
 
   // The settings, read when a token first needs them.
@@ -249,7 +249,7 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       }
       break;
     case u'N':
-      Ora(e);
+      Orario(e);
       ScriviNumero(e->minuto, n == 1 ? 1 : 2);
       break;
     case u'Y':
@@ -264,11 +264,11 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       Ore(e, n);
       break;
     case u'S':
-      Ora(e);
+      Orario(e);
       ScriviNumero(e->secondo, n == 1 ? 1 : 2);
       break;
     case u'Z':
-      Ora(e);
+      Orario(e);
       ScriviNumero(e->millisecondo, n < 3 ? static_cast<int>(n) : 3);
       break;
     case u'T':
@@ -276,7 +276,7 @@ void TFormattatore::Simbolo(TEspansione* e, char16_t u, std::size_t n) {
       break;
     case u'C':
       Espandi(S().ShortDateFormat);
-      Ora(e);
+      Orario(e);
       if (e->ora != 0 || e->minuto != 0 || e->secondo != 0) {
         Scrivi(u' ');
         Espandi(S().LongTimeFormat);
@@ -301,7 +301,7 @@ void TFormattatore::Ore(TEspansione* e, std::size_t n) {
       break;
     }
   }
-  Ora(e);
+  Orario(e);
   int ora = e->ora;
   if (e->dodici_ore) {
     if (ora == 0) {
@@ -319,7 +319,7 @@ void TFormattatore::Modello(TEspansione* e) {
   std::u16string_view f = e->f;
   std::size_t i = e->pos;
   auto pomeriggio = [&] {
-    Ora(e);
+    Orario(e);
     return e->ora >= 12;
   };
   if (IniziaSenzaCaso(f, i, u"AM/PM")) {
@@ -360,9 +360,9 @@ void TFormattatore::Era(TEspansione* e, char16_t u, std::size_t n) {
   if (calendario_ == nullptr) return;
   S();  // reading the settings sets LocaleLanguage
   Data(e);
-  std::u16string_view figura = u == u'G' ? u"gg" : n <= 2 ? u"yy" : u"yyyy";
+  std::u16string_view immagine = u == u'G' ? u"gg" : n <= 2 ? u"yy" : u"yyyy";
   std::u16string testo;
-  if (!calendario_->DataEra(e->anno, e->mese, e->giorno, figura, &testo)) {
+  if (!calendario_->DataEra(e->anno, e->mese, e->giorno, immagine, &testo)) {
     return;
   }
   std::u16string_view parte = testo;
@@ -455,15 +455,15 @@ std::u16string FormatDateTimeText(std::u16string_view format,
 }
 
 DateTimeValue CurrentLocalDateTime(TSistema* sistema) {
-  TOraLocale ora;
+  TMomentoLocale momento;
   DateTimeValue data, tempo;
-  if (!sistema->LeggiOraLocale(&ora) ||
-      !TryEncodeDate(ora.anno, ora.mese, ora.giorno, &data)) {
+  if (!sistema->LeggiMomentoLocale(&momento) ||
+      !TryEncodeDate(momento.anno, momento.mese, momento.giorno, &data)) {
     throw EConvertError("Invalid argument to date encode",
                         IndirizzoDi(&CurrentLocalDateTime));
   }
-  if (!TryEncodeTime(ora.ora, ora.minuto, ora.secondo, ora.millisecondo,
-                     &tempo)) {
+  if (!TryEncodeTime(momento.ora, momento.minuto, momento.secondo,
+                     momento.millisecondo, &tempo)) {
     throw EConvertError("Invalid argument to time encode",
                         IndirizzoDi(&CurrentLocalDateTime));
   }

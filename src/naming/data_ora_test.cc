@@ -128,7 +128,7 @@ TEST(CurrentLocalDateTimeTest, EncodesTheClock) {
 
 TEST(CurrentLocalDateTimeTest, AClockOutsideTheCalendarFails) {
   struct Caso {
-    TOraLocale ora;
+    TMomentoLocale momento;
     bool leggibile;
     const char* messaggio;
   };
@@ -141,8 +141,8 @@ TEST(CurrentLocalDateTimeTest, AClockOutsideTheCalendarFails) {
             "Invalid argument to time encode"},
        }) {
     TSistemaFinto sistema;
-    sistema.ora_locale = c.ora;
-    sistema.ora_valida = c.leggibile;
+    sistema.momento_locale = c.momento;
+    sistema.momento_valido = c.leggibile;
     try {
       CurrentLocalDateTime(&sistema);
       ADD_FAILURE() << c.messaggio;

@@ -37,11 +37,11 @@ constexpr int kCinese = 0x04;
 constexpr int kGiapponese = 0x11;
 constexpr int kCoreano = 0x12;
 
-// Item |voce| as a whole number; |predefinito| when it is no number.
-int ReadLocaleNumber(TFonteLocale* locale, std::uint32_t voce,
+// Item |dato| as a whole number; |predefinito| when it is no number.
+int ReadLocaleNumber(TFonteLocale* locale, std::uint32_t dato,
                      int predefinito) {
   std::u16string testo =
-      ReadLocaleText(locale, voce, predefinito == 1 ? u"1" : u"0");
+      ReadLocaleText(locale, dato, predefinito == 1 ? u"1" : u"0");
   std::size_t i = !testo.empty() && testo[0] == u'-' ? 1 : 0;
   if (i == testo.size()) return predefinito;
   long valore = 0;
@@ -54,9 +54,9 @@ int ReadLocaleNumber(TFonteLocale* locale, std::uint32_t voce,
   return static_cast<int>(testo[0] == u'-' ? -valore : valore);
 }
 
-std::u16string ReadName(TFonteLocale* locale, std::uint32_t voce,
+std::u16string ReadName(TFonteLocale* locale, std::uint32_t dato,
                         const char16_t* inglese) {
-  std::u16string nome = ReadLocaleText(locale, voce, u"");
+  std::u16string nome = ReadLocaleText(locale, dato, u"");
   return nome.empty() ? std::u16string(inglese) : nome;
 }
 
@@ -90,27 +90,27 @@ std::u16string AnniPerEra(std::u16string_view immagine) {
 
 }  // namespace
 
-std::u16string ReadLocaleText(TFonteLocale* locale, std::uint32_t voce,
+std::u16string ReadLocaleText(TFonteLocale* locale, std::uint32_t dato,
                               std::u16string_view predefinito) {
   std::u16string testo;
-  if (!locale->LeggiVoce(voce, &testo) || testo.size() > kLunghezzaMassima) {
+  if (!locale->LeggiDato(dato, &testo) || testo.size() > kLunghezzaMassima) {
     return std::u16string(predefinito);
   }
   return testo;
 }
 
-char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t voce,
+char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t dato,
                         char16_t predefinito) {
   std::u16string testo;
-  if (!locale->LeggiVoce(voce, &testo) || testo.size() > 1) return predefinito;
+  if (!locale->LeggiDato(dato, &testo) || testo.size() > 1) return predefinito;
   return testo.empty() ? char16_t{0} : testo[0];
 }
 
-std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t voce,
+std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t dato,
                                   std::u16string_view predefinito,
                                   char16_t separatore) {
-  std::u16string immagine = ReadLocaleText(locale, voce, predefinito);
-  int calendario = ReadLocaleNumber(locale, kVoceTipoCalendario, 1);
+  std::u16string immagine = ReadLocaleText(locale, dato, predefinito);
+  int calendario = ReadLocaleNumber(locale, kDatoTipoCalendario, 1);
   if (calendario >= 3 && calendario <= 5) {  // Japan, Taiwan, Korea
     immagine = AnniPerEra(immagine);
   } else if (LocaleLanguage.PrimaryLanguage == kCinese ||
@@ -131,32 +131,32 @@ void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings) {
     // The record counts from Sunday, the locale items from Monday.
     std::uint32_t giorno = (d + 6) % 7;
     settings->ShortDayNames[d] =
-        ReadName(locale, kVoceNomeGiornoBreve1 + giorno, kGiorniBrevi[d]);
+        ReadName(locale, kDatoNomeGiornoBreve1 + giorno, kGiorniBrevi[d]);
     settings->LongDayNames[d] =
-        ReadName(locale, kVoceNomeGiorno1 + giorno, kGiorni[d]);
+        ReadName(locale, kDatoNomeGiorno1 + giorno, kGiorni[d]);
   }
   for (std::uint32_t m = 0; m < 12; ++m) {
     settings->ShortMonthNames[m] =
-        ReadName(locale, kVoceNomeMeseBreve1 + m, kMesiBrevi[m]);
+        ReadName(locale, kDatoNomeMeseBreve1 + m, kMesiBrevi[m]);
     settings->LongMonthNames[m] =
-        ReadName(locale, kVoceNomeMese1 + m, kMesi[m]);
+        ReadName(locale, kDatoNomeMese1 + m, kMesi[m]);
   }
-  settings->DateSeparator = ReadLocaleChar(locale, kVoceSeparatoreData, u'/');
+  settings->DateSeparator = ReadLocaleChar(locale, kDatoSeparatoreData, u'/');
   settings->ShortDateFormat = ConvertDatePicture(
-      locale, kVoceDataBreve, u"m/d/yy", settings->DateSeparator);
+      locale, kDatoDataBreve, u"m/d/yy", settings->DateSeparator);
   settings->LongDateFormat = ConvertDatePicture(
-      locale, kVoceDataLunga, u"mmmm d, yyyy", settings->DateSeparator);
-  settings->TimeSeparator = ReadLocaleChar(locale, kVoceSeparatoreOra, u':');
-  settings->TimeAMString = ReadLocaleText(locale, kVoceAm, u"am");
-  settings->TimePMString = ReadLocaleText(locale, kVocePm, u"pm");
+      locale, kDatoDataLunga, u"mmmm d, yyyy", settings->DateSeparator);
+  settings->TimeSeparator = ReadLocaleChar(locale, kDatoSeparatoreOrario, u':');
+  settings->TimeAMString = ReadLocaleText(locale, kDatoAm, u"am");
+  settings->TimePMString = ReadLocaleText(locale, kDatoPm, u"pm");
 
   // The time pictures are assembled, not read: the colons stand for the
   // time separator and AMPM for the designators.
   std::u16string ora =
-      ReadLocaleNumber(locale, kVoceZeroOra, 0) != 0 ? u"hh" : u"h";
+      ReadLocaleNumber(locale, kDatoZeroOra, 0) != 0 ? u"hh" : u"h";
   std::u16string prima, dopo;
-  if (ReadLocaleNumber(locale, kVoceFormatoOra, 0) == 0) {
-    if (ReadLocaleNumber(locale, kVocePosizioneAmPm, 0) != 0) {
+  if (ReadLocaleNumber(locale, kDatoFormatoOrario, 0) == 0) {
+    if (ReadLocaleNumber(locale, kDatoPosizioneAmPm, 0) != 0) {
       prima = u"AMPM ";
     } else {
       dopo = u" AMPM";

@@ -49,21 +49,21 @@ void InitLocaleSettings(TFonteLocale* locale);
 // read takes its default, and every missing name its English one.
 void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings);
 
-// Item |voce| of |locale|, or |predefinito| when it cannot be read or is
+// Item |dato| of |locale|, or |predefinito| when it cannot be read or is
 // longer than 255 code units. An empty item gives the empty text.
-std::u16string ReadLocaleText(TFonteLocale* locale, std::uint32_t voce,
+std::u16string ReadLocaleText(TFonteLocale* locale, std::uint32_t dato,
                               std::u16string_view predefinito);
 
-// Item |voce| as one character: its one code unit, 0 when it is empty, or
+// Item |dato| as one character: its one code unit, 0 when it is empty, or
 // |predefinito| when it cannot be read or is longer.
-char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t voce,
+char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t dato,
                         char16_t predefinito);
 
-// The date picture of item |voce| (or |predefinito|) for the formatter:
+// The date picture of item |dato| (or |predefinito|) for the formatter:
 // years counted by era where the locale's calendar does so (Japanese,
 // Taiwanese and Korean calendars), era letters dropped for Chinese, Japanese
 // and Korean otherwise, and each |separatore| written as "/".
-std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t voce,
+std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t dato,
                                   std::u16string_view predefinito,
                                   char16_t separatore);
 

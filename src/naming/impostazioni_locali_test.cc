@@ -56,14 +56,14 @@ TEST_F(ImpostazioniTest, NothingReadableGivesTheDefaults) {
 
 TEST_F(ImpostazioniTest, NamesCountDaysFromSunday) {
   for (std::uint32_t i = 0; i < 7; ++i) {  // Monday first, as items go
-    locale_.voci[kVoceNomeGiorno1 + i] =
+    locale_.dati[kDatoNomeGiorno1 + i] =
         u"giorno" + std::u16string(1, static_cast<char16_t>(u'1' + i));
-    locale_.voci[kVoceNomeGiornoBreve1 + i] =
+    locale_.dati[kDatoNomeGiornoBreve1 + i] =
         std::u16string(1, static_cast<char16_t>(u'1' + i));
   }
-  locale_.voci[kVoceNomeMese1 + 4] = u"maggio";
-  locale_.voci[kVoceNomeMese1 + 5] = u"";  // empty: English for this one
-  locale_.voci[kVoceNomeMeseBreve1] = u"gen";
+  locale_.dati[kDatoNomeMese1 + 4] = u"maggio";
+  locale_.dati[kDatoNomeMese1 + 5] = u"";  // empty: English for this one
+  locale_.dati[kDatoNomeMeseBreve1] = u"gen";
   const TFormatSettings& s = Riempi();
   EXPECT_EQ(s.LongDayNames[0], u"giorno7");  // Sunday
   EXPECT_EQ(s.LongDayNames[1], u"giorno1");  // Monday
@@ -88,12 +88,12 @@ TEST_F(ImpostazioniTest, Separators) {
       {nullptr, u"d/M/y", u'/', u"d/M/y"},
   };
   for (const auto& caso : casi) {
-    locale_.voci.clear();
+    locale_.dati.clear();
     if (caso.separatore != nullptr) {
-      locale_.voci[kVoceSeparatoreData] = caso.separatore;
-      locale_.voci[kVoceSeparatoreOra] = caso.separatore;
+      locale_.dati[kDatoSeparatoreData] = caso.separatore;
+      locale_.dati[kDatoSeparatoreOrario] = caso.separatore;
     }
-    locale_.voci[kVoceDataBreve] = caso.immagine;
+    locale_.dati[kDatoDataBreve] = caso.immagine;
     const TFormatSettings& s = Riempi();
     EXPECT_EQ(s.DateSeparator, caso.atteso);
     // The time separator reads the same item text with its own default.
@@ -103,8 +103,8 @@ TEST_F(ImpostazioniTest, Separators) {
 }
 
 TEST_F(ImpostazioniTest, DesignatorsAndTimePictures) {
-  locale_.voci[kVoceAm] = u"";
-  locale_.voci[kVocePm] = u"PM";
+  locale_.dati[kDatoAm] = u"";
+  locale_.dati[kDatoPm] = u"PM";
   const struct {
     const char16_t* zero;
     const char16_t* formato;
@@ -118,9 +118,9 @@ TEST_F(ImpostazioniTest, DesignatorsAndTimePictures) {
       {u"x", u"1", u"0", u"h:mm", u"h:mm:ss"},  // no number: 0
   };
   for (const auto& caso : casi) {
-    locale_.voci[kVoceZeroOra] = caso.zero;
-    locale_.voci[kVoceFormatoOra] = caso.formato;
-    locale_.voci[kVocePosizioneAmPm] = caso.posizione;
+    locale_.dati[kDatoZeroOra] = caso.zero;
+    locale_.dati[kDatoFormatoOrario] = caso.formato;
+    locale_.dati[kDatoPosizioneAmPm] = caso.posizione;
     const TFormatSettings& s = Riempi();
     EXPECT_EQ(s.TimeAMString, u"");
     EXPECT_EQ(s.TimePMString, u"PM");
@@ -149,9 +149,9 @@ TEST_F(ImpostazioniTest, EraCalendarsAndEastAsianLanguages) {
   };
   for (const auto& caso : casi) {
     locale_.identificatore = caso.identificatore;
-    locale_.voci[kVoceTipoCalendario] = caso.calendario;
-    locale_.voci[kVoceDataBreve] = caso.immagine;
-    locale_.voci[kVoceDataLunga] = caso.immagine;
+    locale_.dati[kDatoTipoCalendario] = caso.calendario;
+    locale_.dati[kDatoDataBreve] = caso.immagine;
+    locale_.dati[kDatoDataLunga] = caso.immagine;
     const TFormatSettings& s = Riempi();
     EXPECT_EQ(s.ShortDateFormat, caso.attesa);
     EXPECT_EQ(s.LongDateFormat, caso.attesa);
@@ -176,8 +176,8 @@ TEST_F(ImpostazioniTest, LanguageIdentity) {
 }
 
 TEST_F(ImpostazioniTest, TextsLongerThan255TakeTheDefault) {
-  locale_.voci[kVoceAm] = std::u16string(255, u'a');
-  locale_.voci[kVocePm] = std::u16string(256, u'p');
+  locale_.dati[kDatoAm] = std::u16string(255, u'a');
+  locale_.dati[kDatoPm] = std::u16string(256, u'p');
   const TFormatSettings& s = Riempi();
   EXPECT_EQ(s.TimeAMString, std::u16string(255, u'a'));
   EXPECT_EQ(s.TimePMString, u"pm");

@@ -11,21 +11,21 @@
 namespace tolbex {
 
 // Locale items, by their Windows numbers, which both platforms answer.
-enum TVoceLocale : std::uint32_t {
-  kVoceSeparatoreData = 0x1D,    // LOCALE_SDATE
-  kVoceSeparatoreOra = 0x1E,     // LOCALE_STIME
-  kVoceDataBreve = 0x1F,         // LOCALE_SSHORTDATE
-  kVoceDataLunga = 0x20,         // LOCALE_SLONGDATE
-  kVoceFormatoOra = 0x23,        // LOCALE_ITIME: 0 for a 12-hour clock
-  kVoceZeroOra = 0x25,           // LOCALE_ITLZERO: 1 for a leading zero
-  kVoceAm = 0x28,                // LOCALE_S1159
-  kVocePm = 0x29,                // LOCALE_S2359
-  kVoceNomeGiorno1 = 0x2A,       // LOCALE_SDAYNAME1, Monday, to 0x30
-  kVoceNomeGiornoBreve1 = 0x31,  // LOCALE_SABBREVDAYNAME1 to 0x37
-  kVoceNomeMese1 = 0x38,         // LOCALE_SMONTHNAME1, January, to 0x43
-  kVoceNomeMeseBreve1 = 0x44,    // LOCALE_SABBREVMONTHNAME1 to 0x4F
-  kVocePosizioneAmPm = 0x1005,   // LOCALE_ITIMEMARKPOSN: 1 marker first
-  kVoceTipoCalendario = 0x1009,  // LOCALE_ICALENDARTYPE
+enum TDatoLocale : std::uint32_t {
+  kDatoSeparatoreData = 0x1D,    // LOCALE_SDATE
+  kDatoSeparatoreOrario = 0x1E,  // LOCALE_STIME
+  kDatoDataBreve = 0x1F,         // LOCALE_SSHORTDATE
+  kDatoDataLunga = 0x20,         // LOCALE_SLONGDATE
+  kDatoFormatoOrario = 0x23,     // LOCALE_ITIME: 0 for a 12-hour clock
+  kDatoZeroOra = 0x25,           // LOCALE_ITLZERO: 1 for a leading zero
+  kDatoAm = 0x28,                // LOCALE_S1159
+  kDatoPm = 0x29,                // LOCALE_S2359
+  kDatoNomeGiorno1 = 0x2A,       // LOCALE_SDAYNAME1, Monday, to 0x30
+  kDatoNomeGiornoBreve1 = 0x31,  // LOCALE_SABBREVDAYNAME1 to 0x37
+  kDatoNomeMese1 = 0x38,         // LOCALE_SMONTHNAME1, January, to 0x43
+  kDatoNomeMeseBreve1 = 0x44,    // LOCALE_SABBREVMONTHNAME1 to 0x4F
+  kDatoPosizioneAmPm = 0x1005,   // LOCALE_ITIMEMARKPOSN: 1 marker first
+  kDatoTipoCalendario = 0x1009,  // LOCALE_ICALENDARTYPE
 };
 
 // A locale whose items can be read: on Windows a locale identifier read
@@ -42,16 +42,16 @@ class TFonteLocale {
   // identifier, 0 when the language is not known.
   virtual std::uint32_t Identificatore() = 0;
 
-  // The text of item |voce|, of any length, or false when the locale
+  // The text of item |dato|, of any length, or false when the locale
   // cannot give it.
-  virtual bool LeggiVoce(std::uint32_t voce, std::u16string* testo) = 0;
+  virtual bool LeggiDato(std::uint32_t dato, std::u16string* testo) = 0;
 
   // The date |anno|-|mese|-|giorno| in the locale's alternate calendar,
-  // written by |figura|: "gg" the era's name, "yy" the year within the era
+  // written by |immagine|: "gg" the era's name, "yy" the year within the era
   // in at least two digits, "yyyy" that year without leading zeros. False
   // when the locale counts no eras or has none for that date.
   virtual bool DataEra(int anno, int mese, int giorno,
-                       std::u16string_view figura, std::u16string* testo) = 0;
+                       std::u16string_view immagine, std::u16string* testo) = 0;
 };
 
 // The locale whose settings the tool uses: the running thread's locale on

@@ -52,15 +52,15 @@ std::uint32_t IdentificatoreDaNome(std::string_view nome) {
     territorio = nome.substr(trattino + 1);
     territorio = territorio.substr(0, territorio.find_first_of(".@"));
   }
-  for (const TLingua& voce : kLingue) {
-    if (lingua != voce.codice) continue;
+  for (const TLingua& lingua_nota : kLingue) {
+    if (lingua != lingua_nota.codice) continue;
     std::uint16_t sub = kSubLinguaPredefinita;
-    if (voce.primaria == 0x04) {
+    if (lingua_nota.primaria == 0x04) {
       sub = territorio == "TW" || territorio == "HK" || territorio == "MO"
                 ? kCineseTradizionale
                 : kCineseSemplificato;
     }
-    return static_cast<std::uint32_t>(sub << 10 | voce.primaria);
+    return static_cast<std::uint32_t>(sub << 10 | lingua_nota.primaria);
   }
   return 0;
 }
@@ -90,17 +90,17 @@ class LocalePosix final : public TFonteLocale {
 
   std::uint32_t Identificatore() override { return identificatore_; }
 
-  bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override {
+  bool LeggiDato(std::uint32_t dato, std::u16string* testo) override {
     if (!Apri()) return false;
     std::string byte;
-    if (!Voce(voce, &byte)) return false;
+    if (!Dato(dato, &byte)) return false;
     return Decodifica(byte, testo);
   }
 
   // The C library writes eras with %EC and %Ey where the locale's ERA item
   // lists them. Outside every listed era these fall back to the century
   // and the year of the century, which tells that no era holds the date.
-  bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
+  bool DataEra(int anno, int mese, int giorno, std::u16string_view immagine,
                std::u16string* testo) override {
     if (!Apri() || *Langinfo(ERA) == '\0') {
       return false;
@@ -116,7 +116,7 @@ class LocalePosix final : public TFonteLocale {
         strcmp(era, secolo) == 0) {
       return false;
     }
-    if (figura == u"gg") return Decodifica(era, testo);
+    if (immagine == u"gg") return Decodifica(era, testo);
     char anno_era[32];
     if (strftime_l(anno_era, sizeof anno_era, "%Ey", &data, locale_) == 0) {
       return false;
@@ -125,7 +125,7 @@ class LocalePosix final : public TFonteLocale {
     long numero = strtol(anno_era, &fine, 10);
     if (*fine != '\0' || numero < 0) return Decodifica(anno_era, testo);
     std::string cifre = std::to_string(numero);
-    if (figura == u"yy" && cifre.size() < 2) cifre.insert(0, 1, '0');
+    if (immagine == u"yy" && cifre.size() < 2) cifre.insert(0, 1, '0');
     testo->assign(cifre.begin(), cifre.end());
     return true;
   }
@@ -149,7 +149,7 @@ class LocalePosix final : public TFonteLocale {
     latin1_ = strcmp(codeset, "ISO-8859-1") == 0;
     const char* ampm = Langinfo(T_FMT_AMPM);
     data_ = DividiStrftime(Langinfo(D_FMT), ampm);
-    ora_ = DividiStrftime(Langinfo(T_FMT), ampm);
+    orario_ = DividiStrftime(Langinfo(T_FMT), ampm);
     return true;
   }
 
@@ -163,55 +163,55 @@ class LocalePosix final : public TFonteLocale {
     return valore;
   }
 
-  bool Voce(std::uint32_t voce, std::string* byte) {
+  bool Dato(std::uint32_t dato, std::string* byte) {
     auto langinfo = [&](nl_item item) {
       *byte = Langinfo(item);
       return true;
     };
-    if (voce >= kVoceNomeGiorno1 && voce < kVoceNomeGiorno1 + 7) {
+    if (dato >= kDatoNomeGiorno1 && dato < kDatoNomeGiorno1 + 7) {
       // Windows counts from Monday, the C library from Sunday.
       return langinfo(
-          static_cast<nl_item>(DAY_1 + (voce - kVoceNomeGiorno1 + 1) % 7));
+          static_cast<nl_item>(DAY_1 + (dato - kDatoNomeGiorno1 + 1) % 7));
     }
-    if (voce >= kVoceNomeGiornoBreve1 && voce < kVoceNomeGiornoBreve1 + 7) {
+    if (dato >= kDatoNomeGiornoBreve1 && dato < kDatoNomeGiornoBreve1 + 7) {
       return langinfo(static_cast<nl_item>(
-          ABDAY_1 + (voce - kVoceNomeGiornoBreve1 + 1) % 7));
+          ABDAY_1 + (dato - kDatoNomeGiornoBreve1 + 1) % 7));
     }
     // The plain month names, not the genitive forms that MON and ABMON
     // hold in some languages.
-    if (voce >= kVoceNomeMese1 && voce < kVoceNomeMese1 + 12) {
+    if (dato >= kDatoNomeMese1 && dato < kDatoNomeMese1 + 12) {
 #ifdef ALTMON_1
-      return langinfo(static_cast<nl_item>(ALTMON_1 + (voce - kVoceNomeMese1)));
+      return langinfo(static_cast<nl_item>(ALTMON_1 + (dato - kDatoNomeMese1)));
 #else
-      return langinfo(static_cast<nl_item>(MON_1 + (voce - kVoceNomeMese1)));
+      return langinfo(static_cast<nl_item>(MON_1 + (dato - kDatoNomeMese1)));
 #endif
     }
-    if (voce >= kVoceNomeMeseBreve1 && voce < kVoceNomeMeseBreve1 + 12) {
+    if (dato >= kDatoNomeMeseBreve1 && dato < kDatoNomeMeseBreve1 + 12) {
 #ifdef ALTMON_1
       return langinfo(
-          static_cast<nl_item>(_NL_ABALTMON_1 + (voce - kVoceNomeMeseBreve1)));
+          static_cast<nl_item>(_NL_ABALTMON_1 + (dato - kDatoNomeMeseBreve1)));
 #else
       return langinfo(
-          static_cast<nl_item>(ABMON_1 + (voce - kVoceNomeMeseBreve1)));
+          static_cast<nl_item>(ABMON_1 + (dato - kDatoNomeMeseBreve1)));
 #endif
     }
-    switch (voce) {
-      case kVoceSeparatoreData:
+    switch (dato) {
+      case kDatoSeparatoreData:
         return SeparatoreStrftime(data_, true, byte);
-      case kVoceSeparatoreOra:
-        return SeparatoreStrftime(ora_, false, byte);
-      case kVoceDataBreve:
+      case kDatoSeparatoreOrario:
+        return SeparatoreStrftime(orario_, false, byte);
+      case kDatoDataBreve:
         *byte = ImmagineStrftime(data_);
         return true;
-      case kVoceAm:
+      case kDatoAm:
         return langinfo(AM_STR);
-      case kVocePm:
+      case kDatoPm:
         return langinfo(PM_STR);
-      case kVoceFormatoOra:
-      case kVoceZeroOra:
-      case kVocePosizioneAmPm:
-        return NumeroOra(voce, byte);
-      case kVoceTipoCalendario:
+      case kDatoFormatoOrario:
+      case kDatoZeroOra:
+      case kDatoPosizioneAmPm:
+        return NumeroOrario(dato, byte);
+      case kDatoTipoCalendario:
         *byte = "1";  // no alternate calendars here
         return true;
       default:
@@ -220,12 +220,12 @@ class LocalePosix final : public TFonteLocale {
   }
 
   // The three numbers of the time pictures, read off the time format.
-  bool NumeroOra(std::uint32_t voce, std::string* byte) {
-    if (ora_.empty()) return false;
-    TOraStrftime ora = OraStrftime(ora_);
-    bool valore = voce == kVoceFormatoOra ? !ora.dodici_ore
-                  : voce == kVoceZeroOra  ? ora.zero
-                                          : ora.segno_prima;
+  bool NumeroOrario(std::uint32_t dato, std::string* byte) {
+    if (orario_.empty()) return false;
+    TOrarioStrftime orario = OrarioStrftime(orario_);
+    bool valore = dato == kDatoFormatoOrario ? !orario.dodici_ore
+                  : dato == kDatoZeroOra     ? orario.zero
+                                             : orario.segno_prima;
     byte->assign(1, valore ? '1' : '0');
     return true;
   }
@@ -278,8 +278,8 @@ class LocalePosix final : public TFonteLocale {
   locale_t caratteri_ = nullptr;  // LC_CTYPE, read when first needed
   bool utf8_ = false;
   bool latin1_ = false;
-  std::vector<TPezzoStrftime> data_;  // D_FMT
-  std::vector<TPezzoStrftime> ora_;   // T_FMT, T_FMT_AMPM in place of %r
+  std::vector<TPezzoStrftime> data_;    // D_FMT
+  std::vector<TPezzoStrftime> orario_;  // T_FMT, T_FMT_AMPM in place of %r
 };
 
 }  // namespace

@@ -193,17 +193,17 @@ TEST(LocaleTest, CUtf8HasTheTimeDataOfC) {
     freelocale(c);
     GTEST_SKIP() << "C.UTF-8 is not installed";
   }
-  std::vector<nl_item> voci = {D_FMT, T_FMT, T_FMT_AMPM, AM_STR, PM_STR, ERA};
+  std::vector<nl_item> dati = {D_FMT, T_FMT, T_FMT_AMPM, AM_STR, PM_STR, ERA};
   for (int i = 0; i < 7; ++i) {
-    voci.push_back(DAY_1 + i);
-    voci.push_back(ABDAY_1 + i);
+    dati.push_back(DAY_1 + i);
+    dati.push_back(ABDAY_1 + i);
   }
   for (int i = 0; i < 12; ++i) {
-    voci.push_back(ALTMON_1 + i);
-    voci.push_back(_NL_ABALTMON_1 + i);
+    dati.push_back(ALTMON_1 + i);
+    dati.push_back(_NL_ABALTMON_1 + i);
   }
-  for (nl_item voce : voci) {
-    EXPECT_STREQ(nl_langinfo_l(voce, c), nl_langinfo_l(voce, c_utf8)) << voce;
+  for (nl_item dato : dati) {
+    EXPECT_STREQ(nl_langinfo_l(dato, c), nl_langinfo_l(dato, c_utf8)) << dato;
   }
   freelocale(c_utf8);
   freelocale(c);

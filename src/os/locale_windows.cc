@@ -20,26 +20,26 @@ class LocaleWindows final : public TFonteLocale {
 
   std::uint32_t Identificatore() override { return identificatore_; }
 
-  bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override {
-    int n = GetLocaleInfoW(identificatore_, voce, nullptr, 0);
+  bool LeggiDato(std::uint32_t dato, std::u16string* testo) override {
+    int n = GetLocaleInfoW(identificatore_, dato, nullptr, 0);
     if (n <= 0) return false;
     std::wstring buffer(static_cast<std::size_t>(n), L'\0');
-    n = GetLocaleInfoW(identificatore_, voce, buffer.data(), n);
+    n = GetLocaleInfoW(identificatore_, dato, buffer.data(), n);
     if (n <= 0) return false;
     testo->assign(buffer.begin(), buffer.begin() + (n - 1));  // no terminator
     return true;
   }
 
-  bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
+  bool DataEra(int anno, int mese, int giorno, std::u16string_view immagine,
                std::u16string* testo) override {
     SYSTEMTIME data{};
     data.wYear = static_cast<WORD>(anno);
     data.wMonth = static_cast<WORD>(mese);
     data.wDay = static_cast<WORD>(giorno);
-    std::wstring immagine(figura.begin(), figura.end());
+    std::wstring formato(immagine.begin(), immagine.end());
     wchar_t buffer[128];
     int n = GetDateFormatW(identificatore_, DATE_USE_ALT_CALENDAR, &data,
-                           immagine.c_str(), buffer, 128);
+                           formato.c_str(), buffer, 128);
     if (n <= 0) return false;
     testo->assign(buffer, buffer + (n - 1));  // no terminator
     return true;

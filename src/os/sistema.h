@@ -23,7 +23,7 @@ enum class TTipoUscita {
 constexpr int kCodiceNonAperta = 105;
 
 // A local date and time as the clock gives it.
-struct TOraLocale {
+struct TMomentoLocale {
   int anno = 0, mese = 0, giorno = 0;
   int ora = 0, minuto = 0, secondo = 0, millisecondo = 0;
 };
@@ -111,7 +111,7 @@ class TSistema {
 
   // The local date and time now, in the time zone the user set. False when
   // the clock's moment cannot be given as a calendar date.
-  virtual bool LeggiOraLocale(TOraLocale* ora) = 0;
+  virtual bool LeggiMomentoLocale(TMomentoLocale* momento) = 0;
 
   // Nanoseconds of a steady clock that starts anywhere, for telling how
   // long the system takes over something.

@@ -125,26 +125,26 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
   return true;
 }
 
-bool TSistemaFinto::LeggiOraLocale(TOraLocale* ora) {
-  if (!ora_valida) return false;
-  *ora = ora_locale;
+bool TSistemaFinto::LeggiMomentoLocale(TMomentoLocale* momento) {
+  if (!momento_valido) return false;
+  *momento = momento_locale;
   return true;
 }
 
-bool TFonteLocaleFinta::LeggiVoce(std::uint32_t voce, std::u16string* testo) {
-  auto trovata = voci.find(voce);
-  if (trovata == voci.end()) return false;
+bool TFonteLocaleFinta::LeggiDato(std::uint32_t dato, std::u16string* testo) {
+  auto trovata = dati.find(dato);
+  if (trovata == dati.end()) return false;
   *testo = trovata->second;
   return true;
 }
 
 bool TFonteLocaleFinta::DataEra(int anno, int mese, int giorno,
-                                std::u16string_view figura,
+                                std::u16string_view immagine,
                                 std::u16string* testo) {
   anno_era = anno;
   mese_era = mese;
   giorno_era = giorno;
-  auto trovata = ere.find(figura);
+  auto trovata = ere.find(immagine);
   if (trovata == ere.end()) return false;
   *testo = trovata->second;
   return true;

@@ -41,7 +41,7 @@ class TSistemaFinto final : public TSistema {
   bool StessoFile(const TTesto& a, const TTesto& b) override;
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override;
-  bool LeggiOraLocale(TOraLocale* ora) override;
+  bool LeggiMomentoLocale(TMomentoLocale* momento) override;
   std::uint64_t Nanosecondi() override { return nanosecondi; }
 
   // All that reached standard output.
@@ -73,9 +73,9 @@ class TSistemaFinto final : public TSistema {
   int elenchi = 0;                // calls of ElencaCartella
   std::function<void()> prima_di_operare;  // before each name is tried
 
-  // The clock: this moment, or none when |ora_valida| is false.
-  TOraLocale ora_locale{2007, 8, 31, 16, 55, 7, 45};
-  bool ora_valida = true;
+  // The clock: this moment, or none when |momento_valido| is false.
+  TMomentoLocale momento_locale{2007, 8, 31, 16, 55, 7, 45};
+  bool momento_valido = true;
 
  private:
   std::map<TTesto, TVoce>::iterator Trova(const TTesto& nome);
@@ -87,12 +87,12 @@ class TSistemaFinto final : public TSistema {
 class TFonteLocaleFinta final : public TFonteLocale {
  public:
   std::uint32_t Identificatore() override { return identificatore; }
-  bool LeggiVoce(std::uint32_t voce, std::u16string* testo) override;
-  bool DataEra(int anno, int mese, int giorno, std::u16string_view figura,
+  bool LeggiDato(std::uint32_t dato, std::u16string* testo) override;
+  bool DataEra(int anno, int mese, int giorno, std::u16string_view immagine,
                std::u16string* testo) override;
 
   std::uint32_t identificatore = 0;
-  std::map<std::uint32_t, std::u16string> voci;
+  std::map<std::uint32_t, std::u16string> dati;
   // The era texts by picture ("gg", "yy", "yyyy"), whatever the date; the
   // date of the last request.
   std::map<std::u16string, std::u16string, std::less<>> ere;

@@ -170,7 +170,7 @@ class SistemaPosix final : public TSistema {
            static_cast<std::uint64_t>(adesso.tv_nsec);
   }
 
-  bool LeggiOraLocale(TOraLocale* ora) override {
+  bool LeggiMomentoLocale(TMomentoLocale* momento) override {
     timespec adesso;
     tm locale;
     if (clock_gettime(CLOCK_REALTIME, &adesso) != 0 ||
@@ -178,13 +178,14 @@ class SistemaPosix final : public TSistema {
         locale.tm_year > 9999 - 1900) {  // the date encoding ends at 9999
       return false;
     }
-    ora->anno = locale.tm_year + 1900;
-    ora->mese = locale.tm_mon + 1;
-    ora->giorno = locale.tm_mday;
-    ora->ora = locale.tm_hour;
-    ora->minuto = locale.tm_min;
-    ora->secondo = locale.tm_sec;  // 60 in a leap second, with "right/" zones
-    ora->millisecondo = static_cast<int>(adesso.tv_nsec / 1'000'000);
+    momento->anno = locale.tm_year + 1900;
+    momento->mese = locale.tm_mon + 1;
+    momento->giorno = locale.tm_mday;
+    momento->ora = locale.tm_hour;
+    momento->minuto = locale.tm_min;
+    momento->secondo =
+        locale.tm_sec;  // 60 in a leap second, with "right/" zones
+    momento->millisecondo = static_cast<int>(adesso.tv_nsec / 1'000'000);
     return true;
   }
 };

@@ -123,8 +123,8 @@ class TSondeCare final : public TSistema {
     elenchi += letta ? 1 : 0;
     return letta;
   }
-  bool LeggiOraLocale(TOraLocale* ora) override {
-    return reale_->LeggiOraLocale(ora);
+  bool LeggiMomentoLocale(TMomentoLocale* momento) override {
+    return reale_->LeggiMomentoLocale(momento);
   }
   std::uint64_t Nanosecondi() override { return nanosecondi_; }
 

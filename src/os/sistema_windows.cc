@@ -212,16 +212,16 @@ class SistemaWindows final : public TSistema {
     return t / f * 1'000'000'000u + t % f * 1'000'000'000u / f;
   }
 
-  bool LeggiOraLocale(TOraLocale* ora) override {
+  bool LeggiMomentoLocale(TMomentoLocale* momento) override {
     SYSTEMTIME adesso;
     GetLocalTime(&adesso);
-    ora->anno = adesso.wYear;
-    ora->mese = adesso.wMonth;
-    ora->giorno = adesso.wDay;
-    ora->ora = adesso.wHour;
-    ora->minuto = adesso.wMinute;
-    ora->secondo = adesso.wSecond;
-    ora->millisecondo = adesso.wMilliseconds;
+    momento->anno = adesso.wYear;
+    momento->mese = adesso.wMonth;
+    momento->giorno = adesso.wDay;
+    momento->ora = adesso.wHour;
+    momento->minuto = adesso.wMinute;
+    momento->secondo = adesso.wSecond;
+    momento->millisecondo = adesso.wMilliseconds;
     return true;
   }
 

@@ -14,7 +14,7 @@ namespace {
 
 bool ELettera(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool EData(char c) { return c != 0 && std::strchr("deJmyYCbhBaAuwGgUVW", c); }
-bool EOra(char c) { return c != 0 && std::strchr("HIklMS", c); }
+bool EOrario(char c) { return c != 0 && std::strchr("HIklMS", c); }
 
 void AggiungiTesto(std::vector<TPezzoStrftime>* pezzi, char c) {
   if (pezzi->empty() || pezzi->back().campo) pezzi->emplace_back();
@@ -84,7 +84,7 @@ std::vector<TPezzoStrftime> DividiStrftime(std::string_view formato,
 bool SeparatoreStrftime(const std::vector<TPezzoStrftime>& pezzi, bool data,
                         std::string* separatore) {
   auto del_tipo = [data](const TPezzoStrftime& p) {
-    return p.campo && (data ? EData(p.conversione) : EOra(p.conversione));
+    return p.campo && (data ? EData(p.conversione) : EOrario(p.conversione));
   };
   std::size_t i = 0;
   while (i < pezzi.size() && !del_tipo(pezzi[i])) ++i;
@@ -182,23 +182,23 @@ std::string ImmagineStrftime(const std::vector<TPezzoStrftime>& pezzi) {
   return immagine;
 }
 
-TOraStrftime OraStrftime(const std::vector<TPezzoStrftime>& pezzi) {
-  TOraStrftime ora;
+TOrarioStrftime OrarioStrftime(const std::vector<TPezzoStrftime>& pezzi) {
+  TOrarioStrftime orario;
   bool trovata = false;
   for (const TPezzoStrftime& pezzo : pezzi) {
     if (!pezzo.campo) continue;
     char c = pezzo.conversione;
-    if (c == 'I' || c == 'l') ora.dodici_ore = true;
-    if ((c == 'p' || c == 'P') && !trovata) ora.segno_prima = true;
+    if (c == 'I' || c == 'l') orario.dodici_ore = true;
+    if ((c == 'p' || c == 'P') && !trovata) orario.segno_prima = true;
     if (!trovata && (c == 'H' || c == 'I' || c == 'k' || c == 'l')) {
       trovata = true;
-      ora.zero = (c == 'H' || c == 'I')
-                     ? pezzo.riempimento != '-' && pezzo.riempimento != '_'
-                     : pezzo.riempimento == '0';
+      orario.zero = (c == 'H' || c == 'I')
+                        ? pezzo.riempimento != '-' && pezzo.riempimento != '_'
+                        : pezzo.riempimento == '0';
     }
   }
-  if (!trovata) ora.segno_prima = false;
-  return ora;
+  if (!trovata) orario.segno_prima = false;
+  return orario;
 }
 
 }  // namespace tolbex

@@ -37,12 +37,12 @@ bool SeparatoreStrftime(const std::vector<TPezzoStrftime>& pezzi, bool data,
 std::string ImmagineStrftime(const std::vector<TPezzoStrftime>& pezzi);
 
 // The numbers of the time pictures read off a time format.
-struct TOraStrftime {
+struct TOrarioStrftime {
   bool dodici_ore = false;   // uses %I or %l
   bool zero = false;         // the hour keeps a leading zero
   bool segno_prima = false;  // %p or %P stands before the hour
 };
-TOraStrftime OraStrftime(const std::vector<TPezzoStrftime>& pezzi);
+TOrarioStrftime OrarioStrftime(const std::vector<TPezzoStrftime>& pezzi);
 
 }  // namespace tolbex
 

@@ -70,7 +70,7 @@ TEST(StrftimeTest, TimeFormats) {
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.formato);
     auto pezzi = DividiStrftime(caso.formato, "%I:%M:%S %p");
-    TOraStrftime ora = OraStrftime(pezzi);
+    TOrarioStrftime ora = OrarioStrftime(pezzi);
     EXPECT_EQ(ora.dodici_ore, caso.dodici);
     EXPECT_EQ(ora.zero, caso.zero);
     EXPECT_EQ(ora.segno_prima, caso.prima);
