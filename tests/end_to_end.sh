@@ -516,11 +516,16 @@ printf 'source\n' >questo.txt
   done
 ) &
 racer=$!
-# first_line ARGS...: the tool's exit code and its first line.
+# first_line ARGS...: the tool's exit code and the first line it wrote to
+# standard output, read whole (a reader that leaves early would test a
+# closed pipe instead). Standard error is left out: an error report shows
+# in the exit code, and Wine now and then has something of its own to say.
 first_line() {
-  local line
-  line=$(${emulator:+"$emulator"} "$tool" "$@" 2>&1 | head -n 1 | tr -d '\r')
-  printf '%s %s\n' "${PIPESTATUS[0]}" "$line"
+  local out rc
+  out=$(${emulator:+"$emulator"} "$tool" "$@" 2>/dev/null)
+  rc=$?
+  out=${out%%$'\n'*}
+  printf '%s %s\n' "$rc" "${out%$'\r'}"
 }
 copy_loop() {
   for ((r = 0; r < runs; r++)); do first_line -c -n questo.txt; done
