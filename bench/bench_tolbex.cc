@@ -34,8 +34,9 @@ void Formatta(benchmark::State& state, const std::u16string& formato) {
   static const TAmbiente ambiente;
   std::size_t unita = 0;
   for (auto _ : state) {
-    std::u16string testo = FormatDateTimeText(formato, ambiente.valore,
-                                              ambiente.impostazioni, nullptr);
+    std::u16string testo =
+        FormatDateTimeText(formato, ambiente.valore, ambiente.impostazioni,
+                           nullptr, TLocaleLanguage());
     unita += testo.size();
     benchmark::DoNotOptimize(testo);
   }

@@ -72,7 +72,7 @@ void Prova(std::string_view dati) {
   const DateTimeValue valore = data + tempo;
   constexpr TLocaleLanguage kLingue[] = {
       {9, 1}, {0x11, 1}, {0x04, 1}, {0x04, 2}, {0x10, 1}};
-  LocaleLanguage = kLingue[scelte.Leggi(9, 0, 4, 1)];
+  const TLocaleLanguage& lingua = kLingue[scelte.Leggi(9, 0, 4, 1)];
 
   TFormatSettings s = ImpostazioniDiProva();
   // A separator is one code unit; a byte gives ASCII, NUL (none) or a
@@ -107,10 +107,11 @@ void Prova(std::string_view dati) {
   }
 
   const std::u16string formato = Utf16DaByte(pezzi[0]);
-  const std::u16string risultato = FormatDateTimeText(formato, valore, s, &era);
+  const std::u16string risultato =
+      FormatDateTimeText(formato, valore, s, &era, lingua);
 
   VERIFICA(risultato.size() <= kMaxDateTimeText);
-  VERIFICA(FormatDateTimeText(formato, valore, s, &era) == risultato);
+  VERIFICA(FormatDateTimeText(formato, valore, s, &era, lingua) == risultato);
   for (std::size_t i = 0; i < risultato.size();
        i += LarghezzaUtf16(risultato, i)) {
     if (!SurrogatoAlto(risultato[i]) || LarghezzaUtf16(risultato, i) == 2) {
@@ -120,7 +121,7 @@ void Prova(std::string_view dati) {
     VERIFICA(i + 1 == risultato.size() && risultato.size() == kMaxDateTimeText);
   }
   if (formato.empty()) {
-    VERIFICA(FormatDateTimeText(u"c", valore, s, &era) == risultato);
+    VERIFICA(FormatDateTimeText(u"c", valore, s, &era, lingua) == risultato);
   }
 }
 

@@ -39,9 +39,11 @@ void InserisciData(TSistema* sistema, TFonteLocale* locale) {
     if (locale != nullptr) InitLocaleSettings(locale);
     return ProcessFormatSettings;
   };
+  const TLocaleLanguage lingua =
+      locale != nullptr ? GetLocaleLanguage(locale) : LocaleLanguage;
   NuovoNome = InserisciSuffisso(
-      NuovoNome,
-      DaUtf16(FormatDateTimeText(formato, adesso, impostazioni, locale)));
+      NuovoNome, DaUtf16(FormatDateTimeText(formato, adesso, impostazioni,
+                                            locale, lingua)));
 }
 
 }  // namespace

@@ -72,8 +72,11 @@ std::size_t ContaCaratteri(std::u16string_view testo) {
 class TFormattatore {
  public:
   TFormattatore(DateTimeValue value, const TLeggiImpostazioni& settings,
-                TFonteLocale* calendar)
-      : valore_(value), leggi_(settings), calendario_(calendar) {}
+                TFonteLocale* calendar, const TLocaleLanguage& language)
+      : valore_(value),
+        leggi_(settings),
+        calendario_(calendar),
+        lingua_(language) {}
 
   void Espandi(std::u16string_view formato);
 
@@ -151,6 +154,7 @@ class TFormattatore {
   const TLeggiImpostazioni& leggi_;
   const TFormatSettings* impostazioni_ = nullptr;
   TFonteLocale* calendario_;
+  const TLocaleLanguage& lingua_;
   char16_t area_[kMaxDateTimeText];
   std::size_t riempiti_ = 0;
   int profondita_ = 0;
@@ -358,7 +362,6 @@ void TFormattatore::Virgolette(TEspansione* e, char16_t virgoletta) {
 // calendar of the settings locale; nothing when it gives no text.
 void TFormattatore::Era(TEspansione* e, char16_t u, std::size_t n) {
   if (calendario_ == nullptr) return;
-  S();  // reading the settings sets LocaleLanguage
   Data(e);
   std::u16string_view immagine = u == u'G' ? u"gg" : n <= 2 ? u"yy" : u"yyyy";
   std::u16string testo;
@@ -367,11 +370,10 @@ void TFormattatore::Era(TEspansione* e, char16_t u, std::size_t n) {
   }
   std::u16string_view parte = testo;
   if (u == u'G' && n == 1) {
-    constexpr int kGiapponese = 0x11, kCinese = 0x04, kCineseTradizionale = 1;
-    if (LocaleLanguage.PrimaryLanguage == kGiapponese) {
+    if (lingua_.PrimaryLanguage == kLinguaGiapponese) {
       parte = parte.substr(0, UnitaDeiCaratteri(parte, 1));
-    } else if (LocaleLanguage.PrimaryLanguage == kCinese &&
-               LocaleLanguage.SubLanguage == kCineseTradizionale &&
+    } else if (lingua_.PrimaryLanguage == kLinguaCinese &&
+               lingua_.SubLanguage == kSubLinguaCineseTradizionale &&
                ContaCaratteri(parte) == 4) {
       parte = parte.substr(UnitaDeiCaratteri(parte, 2));
     }
@@ -447,9 +449,10 @@ int DayOfWeek(DateTimeValue value) {
 std::u16string FormatDateTimeText(std::u16string_view format,
                                   DateTimeValue value,
                                   const TLeggiImpostazioni& settings,
-                                  TFonteLocale* calendar) {
+                                  TFonteLocale* calendar,
+                                  const TLocaleLanguage& language) {
   format = format.substr(0, format.find(u'\0'));
-  TFormattatore formattatore(value, settings, calendar);
+  TFormattatore formattatore(value, settings, calendar, language);
   formattatore.Espandi(format.empty() ? u"C" : format);
   return formattatore.Risultato();
 }

@@ -44,22 +44,25 @@ using TLeggiImpostazioni = std::function<const TFormatSettings&()>;
 // the settings that |settings| gives, asked only if a token depends on the
 // locale (so a format of digits and literal text reads no locale data); the
 // empty format is "C". The era tokens ask |calendar| for the locale's
-// alternate calendar (none when it is null) and read LocaleLanguage, once
-// the settings are read. Never fails: what cannot be written is left out,
-// and the result is cut at kMaxDateTimeText code units.
+// alternate calendar (none when it is null) and shorten its era names as
+// |language| does. Never fails: what cannot be written is left out, and the
+// result is cut at kMaxDateTimeText code units.
 std::u16string FormatDateTimeText(std::u16string_view format,
                                   DateTimeValue value,
                                   const TLeggiImpostazioni& settings,
-                                  TFonteLocale* calendar);
+                                  TFonteLocale* calendar,
+                                  const TLocaleLanguage& language);
 
 // The same, with the settings at hand.
 inline std::u16string FormatDateTimeText(std::u16string_view format,
                                          DateTimeValue value,
                                          const TFormatSettings& settings,
-                                         TFonteLocale* calendar) {
+                                         TFonteLocale* calendar,
+                                         const TLocaleLanguage& language) {
   return FormatDateTimeText(
       format, value,
-      [&settings]() -> const TFormatSettings& { return settings; }, calendar);
+      [&settings]() -> const TFormatSettings& { return settings; }, calendar,
+      language);
 }
 
 // The local date and time of |sistema|'s clock, to the millisecond. Raises

@@ -161,12 +161,12 @@ class FormatTest : public ::testing::Test {
     s_.TimeAMString = u"a.m.";
     s_.TimePMString = u"P.M.";
   }
-  void TearDown() override { LocaleLanguage = TLocaleLanguage(); }
 
   // |formato|, given in UTF-8, formatted; the result in UTF-8.
   std::string F(std::string_view formato,
                 DateTimeValue v = Momento(2007, 8, 31, 16, 55, 7, 45)) {
-    return ByteDaUtf16(FormatDateTimeText(Utf16DaByte(formato), v, s_, &era_));
+    return ByteDaUtf16(
+        FormatDateTimeText(Utf16DaByte(formato), v, s_, &era_, lingua_));
   }
 
   struct Caso {
@@ -183,6 +183,7 @@ class FormatTest : public ::testing::Test {
 
   TFormatSettings s_;
   TFonteLocaleFinta era_;
+  TLocaleLanguage lingua_;
 };
 
 TEST_F(FormatTest, UsageExamplesAndYears) {
@@ -264,8 +265,8 @@ TEST_F(FormatTest, SettingsAreReadOnlyWhenATokenNeedsThem) {
       {"hh:nn", true},
       {"hh ampm", true},
       {"aaa", true},
-      {"gg", true},
-      {"e", true},
+      {"gg", false},
+      {"e", false},
   };
   for (const auto& caso : casi) {
     int letture = 0;
@@ -273,9 +274,9 @@ TEST_F(FormatTest, SettingsAreReadOnlyWhenATokenNeedsThem) {
       ++letture;
       return s_;
     };
-    std::u16string risultato =
-        FormatDateTimeText(Utf16DaByte(caso.formato),
-                           Momento(2007, 8, 31, 16, 55, 7, 45), leggi, &era_);
+    std::u16string risultato = FormatDateTimeText(
+        Utf16DaByte(caso.formato), Momento(2007, 8, 31, 16, 55, 7, 45), leggi,
+        &era_, lingua_);
     EXPECT_EQ(letture, caso.letti ? 1 : 0) << caso.formato;
     EXPECT_EQ(ByteDaUtf16(risultato), F(caso.formato)) << caso.formato;
   }
@@ -376,7 +377,7 @@ TEST_F(FormatTest, AFormatEndsAtItsFirstNull) {
   using namespace std::string_view_literals;
   auto f = [&](std::u16string_view formato) {
     return FormatDateTimeText(formato, Momento(2007, 8, 31, 16, 55), s_,
-                              nullptr);
+                              nullptr, lingua_);
   };
   EXPECT_EQ(f(u"yy\0mm"sv), u"07");
   EXPECT_EQ(f(u"\0mm"sv), u"31/08/2007 16:55:00");
@@ -408,7 +409,7 @@ TEST_F(FormatTest, SurrogatePairs) {
   const std::u16string emoji = u"\U0001F600";
   auto f = [&](std::u16string_view formato) {
     return FormatDateTimeText(formato, Momento(2007, 8, 31, 16, 55), s_,
-                              nullptr);
+                              nullptr, lingua_);
   };
   EXPECT_EQ(f(emoji + u"yyyy"), emoji + u"2007");
   // Lone halves are characters of their own, written unchanged.
@@ -432,7 +433,7 @@ TEST_F(FormatTest, TheResultStopsAt256CodeUnits) {
   // The cut can fall inside a surrogate pair.
   std::u16string r =
       FormatDateTimeText(std::u16string(255, u'_') + u"\U0001F600",
-                         Momento(2007, 8, 31), s_, nullptr);
+                         Momento(2007, 8, 31), s_, nullptr, lingua_);
   EXPECT_EQ(r, std::u16string(255, u'_') + u"\xD83D");
   // Composite expansions share the same area.
   s_.ShortDateFormat = std::u16string(200, u'x');
@@ -442,7 +443,7 @@ TEST_F(FormatTest, TheResultStopsAt256CodeUnits) {
 
 TEST_F(FormatTest, EraTokens) {
   era_.ere = {{u"gg", u"\u5e73\u6210"}, {u"yy", u"07"}, {u"yyyy", u"7"}};
-  LocaleLanguage = {0x11, 1};  // Japanese
+  lingua_ = {0x11, 1};  // Japanese
   Tabella({{"g", "\xE5\xB9\xB3"},
            {"gg", "\xE5\xB9\xB3\xE6\x88\x90"},
            {"ggg", "\xE5\xB9\xB3\xE6\x88\x90"},
@@ -457,22 +458,23 @@ TEST_F(FormatTest, EraTokens) {
   EXPECT_EQ(F("g"), "\xF0\xA0\x80\x80");
 
   era_.ere[u"gg"] = u"\u4e2d\u83ef\u6c11\u570b";  // four characters
-  LocaleLanguage = {0x04, 1};                     // Traditional Chinese
+  lingua_ = {0x04, 1};                            // Traditional Chinese
   EXPECT_EQ(F("g"), "\xE6\xB0\x91\xE5\x9C\x8B");
   EXPECT_EQ(F("gg"), "\xE4\xB8\xAD\xE8\x8F\xAF\xE6\xB0\x91\xE5\x9C\x8B");
-  LocaleLanguage = {0x04, 2};  // Simplified Chinese: the whole name
+  lingua_ = {0x04, 2};  // Simplified Chinese: the whole name
   EXPECT_EQ(F("g"), "\xE4\xB8\xAD\xE8\x8F\xAF\xE6\xB0\x91\xE5\x9C\x8B");
-  LocaleLanguage = {0x04, 1};
+  lingua_ = {0x04, 1};
   era_.ere[u"gg"] = u"\u6c11\u570b";  // two characters: the whole name
   EXPECT_EQ(F("g"), "\xE6\xB0\x91\xE5\x9C\x8B");
-  LocaleLanguage = {0x10, 1};  // Italian: the whole name
+  lingua_ = {0x10, 1};  // Italian: the whole name
   era_.ere[u"gg"] = u"d.C.";
   EXPECT_EQ(F("g"), "d.C.");
 
   // A calendar without eras, or none at all: the tokens write nothing.
   era_.ere.clear();
   EXPECT_EQ(F("[g|gg|e|eee]"), "[|||]");
-  EXPECT_EQ(ByteDaUtf16(FormatDateTimeText(u"[g|e]", 0, s_, nullptr)), "[|]");
+  EXPECT_EQ(ByteDaUtf16(FormatDateTimeText(u"[g|e]", 0, s_, nullptr, lingua_)),
+            "[|]");
 }
 
 }  // namespace

@@ -33,10 +33,6 @@ constexpr const char16_t* kGiorni[7] = {u"Sunday",    u"Monday",   u"Tuesday",
                                         u"Wednesday", u"Thursday", u"Friday",
                                         u"Saturday"};
 
-constexpr int kCinese = 0x04;
-constexpr int kGiapponese = 0x11;
-constexpr int kCoreano = 0x12;
-
 // Item |dato| as a whole number; |predefinito| when it is no number.
 int ReadLocaleNumber(TFonteLocale* locale, std::uint32_t dato,
                      int predefinito) {
@@ -106,16 +102,18 @@ char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t dato,
   return testo.empty() ? char16_t{0} : testo[0];
 }
 
-std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t dato,
+std::u16string ConvertDatePicture(TFonteLocale* locale,
+                                  const TLocaleLanguage& language,
+                                  std::uint32_t dato,
                                   std::u16string_view predefinito,
                                   char16_t separatore) {
   std::u16string immagine = ReadLocaleText(locale, dato, predefinito);
   int calendario = ReadLocaleNumber(locale, kDatoTipoCalendario, 1);
   if (calendario >= 3 && calendario <= 5) {  // Japan, Taiwan, Korea
     immagine = AnniPerEra(immagine);
-  } else if (LocaleLanguage.PrimaryLanguage == kCinese ||
-             LocaleLanguage.PrimaryLanguage == kGiapponese ||
-             LocaleLanguage.PrimaryLanguage == kCoreano) {
+  } else if (language.PrimaryLanguage == kLinguaCinese ||
+             language.PrimaryLanguage == kLinguaGiapponese ||
+             language.PrimaryLanguage == kLinguaCoreana) {
     std::erase_if(immagine, [](char16_t c) { return c == u'g' || c == u'G'; });
   }
   if (separatore != 0) {
@@ -142,10 +140,11 @@ void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings) {
         ReadName(locale, kDatoNomeMese1 + m, kMesi[m]);
   }
   settings->DateSeparator = ReadLocaleChar(locale, kDatoSeparatoreData, u'/');
+  const TLocaleLanguage lingua = GetLocaleLanguage(locale);
   settings->ShortDateFormat = ConvertDatePicture(
-      locale, kDatoDataBreve, u"m/d/yy", settings->DateSeparator);
+      locale, lingua, kDatoDataBreve, u"m/d/yy", settings->DateSeparator);
   settings->LongDateFormat = ConvertDatePicture(
-      locale, kDatoDataLunga, u"mmmm d, yyyy", settings->DateSeparator);
+      locale, lingua, kDatoDataLunga, u"mmmm d, yyyy", settings->DateSeparator);
   settings->TimeSeparator = ReadLocaleChar(locale, kDatoSeparatoreOrario, u':');
   settings->TimeAMString = ReadLocaleText(locale, kDatoAm, u"am");
   settings->TimePMString = ReadLocaleText(locale, kDatoPm, u"pm");
@@ -166,13 +165,18 @@ void FillFormatSettings(TFonteLocale* locale, TFormatSettings* settings) {
   settings->LongTimeFormat = prima + ora + u":mm:ss" + dopo;
 }
 
-void InitLocaleSettings(TFonteLocale* locale) {
-  std::uint32_t lingua = locale->Identificatore() & 0xFFFF;
-  LocaleLanguage = TLocaleLanguage();
+TLocaleLanguage GetLocaleLanguage(TFonteLocale* locale) {
+  const std::uint32_t lingua = locale->Identificatore() & 0xFFFF;
+  TLocaleLanguage language;
   if (lingua != 0) {
-    LocaleLanguage.PrimaryLanguage = static_cast<int>(lingua & 0x3FF);
-    LocaleLanguage.SubLanguage = static_cast<int>(lingua >> 10);
+    language.PrimaryLanguage = static_cast<int>(lingua & 0x3FF);
+    language.SubLanguage = static_cast<int>(lingua >> 10);
   }
+  return language;
+}
+
+void InitLocaleSettings(TFonteLocale* locale) {
+  LocaleLanguage = GetLocaleLanguage(locale);
   FillFormatSettings(locale, &ProcessFormatSettings);
 }
 

@@ -32,8 +32,8 @@ struct TFormatSettings {
 // The language of the settings locale, from its language identifier;
 // English (United States) when that is 0.
 struct TLocaleLanguage {
-  int PrimaryLanguage = 9;  // LANG_ENGLISH
-  int SubLanguage = 1;      // SUBLANG_ENGLISH_US
+  int PrimaryLanguage = kLinguaInglese;
+  int SubLanguage = kSubLinguaPredefinita;  // English (United States)
 };
 
 // Filled once per run by InitLocaleSettings, when the date step needs them;
@@ -44,6 +44,9 @@ extern TLocaleLanguage LocaleLanguage;
 // Fills LocaleLanguage from the identifier of |locale|, then
 // ProcessFormatSettings from its items.
 void InitLocaleSettings(TFonteLocale* locale);
+
+// The language of |locale|, from its identifier alone: no item is read.
+TLocaleLanguage GetLocaleLanguage(TFonteLocale* locale);
 
 // Fills |*settings| from the items of |locale|; every item that cannot be
 // read takes its default, and every missing name its English one.
@@ -62,8 +65,10 @@ char16_t ReadLocaleChar(TFonteLocale* locale, std::uint32_t dato,
 // The date picture of item |dato| (or |predefinito|) for the formatter:
 // years counted by era where the locale's calendar does so (Japanese,
 // Taiwanese and Korean calendars), era letters dropped for Chinese, Japanese
-// and Korean otherwise, and each |separatore| written as "/".
-std::u16string ConvertDatePicture(TFonteLocale* locale, std::uint32_t dato,
+// and Korean (|language|) otherwise, and each |separatore| written as "/".
+std::u16string ConvertDatePicture(TFonteLocale* locale,
+                                  const TLocaleLanguage& language,
+                                  std::uint32_t dato,
                                   std::u16string_view predefinito,
                                   char16_t separatore);
 

@@ -28,6 +28,17 @@ enum TDatoLocale : std::uint32_t {
   kDatoTipoCalendario = 0x1009,  // LOCALE_ICALENDARTYPE
 };
 
+// The Windows language numbers that the tool's rules name: primary
+// languages (the low 10 bits of a language identifier) and sub-languages
+// (the high 6).
+constexpr int kLinguaCinese = 0x04;              // LANG_CHINESE
+constexpr int kLinguaInglese = 0x09;             // LANG_ENGLISH
+constexpr int kLinguaGiapponese = 0x11;          // LANG_JAPANESE
+constexpr int kLinguaCoreana = 0x12;             // LANG_KOREAN
+constexpr int kSubLinguaPredefinita = 1;         // SUBLANG_DEFAULT
+constexpr int kSubLinguaCineseTradizionale = 1;  // SUBLANG_CHINESE_TRADITIONAL
+constexpr int kSubLinguaCineseSemplificato = 2;  // SUBLANG_CHINESE_SIMPLIFIED
+
 // A locale whose items can be read: on Windows a locale identifier read
 // through GetLocaleInfoW; on POSIX a C library locale whose data are mapped
 // onto the same items.

@@ -38,9 +38,6 @@ constexpr TLingua kLingue[] = {
     {"tr", 0x1F}, {"uk", 0x22}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26},
     {"lt", 0x27}, {"vi", 0x2A},
 };
-constexpr std::uint16_t kSubLinguaPredefinita = 1;
-constexpr std::uint16_t kCineseTradizionale = 1;
-constexpr std::uint16_t kCineseSemplificato = 2;
 
 // The language identifier of a POSIX locale name (language_TERRITORY.codeset
 // @modifier), 0 when the language is not in the table.
@@ -54,11 +51,11 @@ std::uint32_t IdentificatoreDaNome(std::string_view nome) {
   }
   for (const TLingua& lingua_nota : kLingue) {
     if (lingua != lingua_nota.codice) continue;
-    std::uint16_t sub = kSubLinguaPredefinita;
-    if (lingua_nota.primaria == 0x04) {
+    int sub = kSubLinguaPredefinita;
+    if (lingua_nota.primaria == kLinguaCinese) {
       sub = territorio == "TW" || territorio == "HK" || territorio == "MO"
-                ? kCineseTradizionale
-                : kCineseSemplificato;
+                ? kSubLinguaCineseTradizionale
+                : kSubLinguaCineseSemplificato;
     }
     return static_cast<std::uint32_t>(sub << 10 | lingua_nota.primaria);
   }

@@ -78,12 +78,14 @@ TEST_F(LocaleRealeTest, ItalianDates) {
   std::unique_ptr<TFonteLocale> it = ApriLocale("it-IT");
   InitLocaleSettings(it.get());
   EXPECT_EQ(FormatDateTimeText(u"dddd d mmmm yyyy, ddd mmm, hh:nn:ss", venerdi,
-                               ProcessFormatSettings, it.get()),
+                               ProcessFormatSettings, it.get(), LocaleLanguage),
             u"venerd\u00ec 31 agosto 2007, ven ago, 18:00:00");
-  EXPECT_EQ(FormatDateTimeText(u"c", venerdi, ProcessFormatSettings, it.get()),
-            FormatDateTimeText(ProcessFormatSettings.ShortDateFormat, venerdi,
-                               ProcessFormatSettings, it.get()) +
-                u" 18:00:00");
+  EXPECT_EQ(
+      FormatDateTimeText(u"c", venerdi, ProcessFormatSettings, it.get(),
+                         LocaleLanguage),
+      FormatDateTimeText(ProcessFormatSettings.ShortDateFormat, venerdi,
+                         ProcessFormatSettings, it.get(), LocaleLanguage) +
+          u" 18:00:00");
 }
 
 #else
@@ -117,15 +119,16 @@ TEST_F(LocaleRealeTest, ItalianAndJapaneseDates) {
   DateTimeValue venerdi = 39325 + 0.75;  // 31 August 2007, 18:00
   std::unique_ptr<TFonteLocale> it = ApriLocale("it_IT.UTF-8");
   InitLocaleSettings(it.get());
-  EXPECT_EQ(FormatDateTimeText(u"dddd d mmmm yyyy, ddd mmm, c ampm [gge]",
-                               venerdi, ProcessFormatSettings, it.get()),
-            // no pm designator, no eras
-            u"venerd\u00ec 31 agosto 2007, ven ago, 31/08/2007 18:00:00  []");
+  EXPECT_EQ(
+      FormatDateTimeText(u"dddd d mmmm yyyy, ddd mmm, c ampm [gge]", venerdi,
+                         ProcessFormatSettings, it.get(), LocaleLanguage),
+      // no pm designator, no eras
+      u"venerd\u00ec 31 agosto 2007, ven ago, 31/08/2007 18:00:00  []");
 
   std::unique_ptr<TFonteLocale> ja = ApriLocale("ja_JP.UTF-8");
   InitLocaleSettings(ja.get());
   EXPECT_EQ(FormatDateTimeText(u"g gg e ee eee ddd ampm c", venerdi,
-                               ProcessFormatSettings, ja.get()),
+                               ProcessFormatSettings, ja.get(), LocaleLanguage),
             u"\u5e73 \u5e73\u6210 19 19 19 \u91d1 \u5348\u5f8c "
             u"2007\u5e7408\u670831\u65e5 18:00:00");
 }
