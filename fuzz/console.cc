@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "fuzz/proprieta.h"
+#include "os/processo.h"
 #include "os/sistema.h"
 #include "os/sistema_finto.h"
 #include "os/testo.h"

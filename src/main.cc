@@ -7,6 +7,7 @@
 #include "frontend/opzioni.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
+#include "os/processo.h"
 #include "os/sistema.h"
 
 int main(int argc, char** argv) {

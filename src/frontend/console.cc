@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "os/eccezioni.h"
-#include "os/sistema.h"
+#include "os/processo.h"
 #include "os/testo.h"
 
 namespace tolbex {

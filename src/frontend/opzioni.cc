@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "os/sistema.h"
+#include "os/processo.h"
 #include "os/testo.h"
 
 namespace tolbex {

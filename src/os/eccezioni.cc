@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "os/sistema.h"
+#include "os/processo.h"
 
 namespace tolbex {
 

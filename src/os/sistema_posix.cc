@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "os/file_posix.h"
+#include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 #include "os/utf.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "naming/suffissi.h"
+#include "os/processo.h"
 #include "os/testo.h"
 
 #ifdef _WIN32

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
