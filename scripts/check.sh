@@ -9,25 +9,33 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
-  clang libclang-rt-14-dev clang-tidy clang-format libbenchmark-dev
+  clang clang-tidy clang-format libbenchmark-dev
   groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs xfsprogs
   btrfs-progs attr
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' ||
-    missing+=("$p")
-done
-if ((${#missing[@]})); then
+# installa PACKAGE...: installs those that are missing.
+updated=0
+installa() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' ||
+      missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   if [ "$(id -u)" != 0 ]; then
     echo "missing packages, run as root to install them: ${missing[*]}" >&2
     exit 1
   fi
-  apt-get update
+  ((updated)) || apt-get update
+  updated=1
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     "${missing[@]}"
-fi
+}
+installa "${packages[@]}"
+# The sanitizers' runtime for the clang that is installed (14 on Debian 12).
+clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+installa "libclang-rt-$clang_major-dev"
 
 # The locales the tests read real settings from.
 for locale in it_IT.UTF-8 de_DE.UTF-8 ja_JP.UTF-8 ru_RU.UTF-8 en_US.UTF-8 \

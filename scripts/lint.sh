@@ -7,8 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: lint.sh BUILD_DIR}
 
-mapfile -t sources < <(git ls-files -co --exclude-standard -- \
-  'src/*.cc' 'src/*.h' 'fuzz/*.cc' 'fuzz/*.h')
+# The sources: those git knows of in a checkout, every one in a tarball.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t sources < <(git ls-files -co --exclude-standard -- \
+    'src/*.cc' 'src/*.h' 'fuzz/*.cc' 'fuzz/*.h')
+else
+  mapfile -t sources < <(find src fuzz -name '*.cc' -o -name '*.h' | sort)
+fi
 clang-format --dry-run --Werror "${sources[@]}"
 
 # The Windows implementations are checked by the mingw builds' warnings.
