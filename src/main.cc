@@ -5,7 +5,6 @@
 #include "frontend/console.h"
 #include "frontend/flusso.h"
 #include "frontend/opzioni.h"
-#include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/processo.h"
 #include "os/sistema.h"
@@ -17,13 +16,6 @@ int main(int argc, char** argv) {
       tolbex::ApriLocaleDelProcesso();
   tolbex::TSistema& sistema = tolbex::SistemaReale();
   tolbex::TConsole console(&sistema);
-  try {
-    tolbex::EseguiFlusso(&sistema, locale.get(), &console,
-                         tolbex::Argomenti(argc, argv));
-  } catch (const tolbex::Exception& e) {
-    tolbex::RiportaErrore(&console, e);
-    return 1;
-  }
-  console.Svuota();  // a failure of this last write-out is ignored
-  return 0;
+  return tolbex::EseguiProcesso(&sistema, locale.get(), &console,
+                                tolbex::Argomenti(argc, argv));
 }

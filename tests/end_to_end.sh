@@ -668,6 +668,16 @@ elif [ "$windows" != 1 ]; then
   mv "$shm/08.txt" questo.txt
   rm -r questo_31 "$shm"
 
+  # A leap second, in a zone that counts them, is the second before it.
+  if [ -e /usr/share/zoneinfo/right/UTC ]; then
+    TZ=right/UTC faketime -f '@2016-12-31 23:59:60' "$tool" -dhhnnss \
+      questo.txt >out 2>err; rc=$?
+    expect "a leap second" 0 "$(renamed questo_235959.txt)$nl$nl"
+    mv questo_235959.txt questo.txt
+  else
+    echo "skipped: a leap second (no right/UTC time zone here)"
+  fi
+
   # A clock beyond 9999 cannot be encoded: the report, exit code 1.
   TZ=UTC faketime @253402300800 "$tool" -d questo.txt >out 2>err; rc=$?
   report EConvertError 'Invalid argument to date encode.'

@@ -2,6 +2,9 @@
 
 #include "frontend/flusso.h"
 
+#include <cstdint>
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
 #include "naming/suffissi.h"
+#include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -161,6 +165,25 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
 
   console->ScriviRiga(TTesto());
   Opzioni.clear();
+}
+
+int EseguiProcesso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
+                   const std::vector<TTesto>& argomenti) {
+  const std::uintptr_t qui = IndirizzoDi(&EseguiFlusso);
+  try {
+    EseguiFlusso(sistema, locale, console, argomenti);
+  } catch (const Exception& e) {
+    RiportaErrore(console, e);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    RiportaErrore(console, EOutOfMemory(qui));
+    return 1;
+  } catch (const std::exception& e) {
+    RiportaErrore(console, Exception("Exception", e.what(), qui));
+    return 1;
+  }
+  console->Svuota();  // a failure of this last write-out is ignored
+  return 0;
 }
 
 }  // namespace tolbex

@@ -31,6 +31,13 @@ extern TOpzioni Opzioni;    // the option arguments
 void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
                   const std::vector<TTesto>& argomenti);
 
+// The whole run: the main flow and the last write-out of standard output,
+// or, after a failure that nothing in the flow handles (any exception, one
+// of the C++ library's among them), the error report on standard error.
+// Returns the exit code: 0, or 1 after the error report.
+int EseguiProcesso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
+                   const std::vector<TTesto>& argomenti);
+
 }  // namespace tolbex
 
 #endif  // TOLBEX_FRONTEND_FLUSSO_H_

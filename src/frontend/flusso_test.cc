@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +67,48 @@ TEST(FlussoTest, OptionsWithoutAFileName) {
   EXPECT_FALSE(Continua);
   EXPECT_TRUE(Opzioni.empty());  // emptied after the closing line
   EXPECT_TRUE(NomeFile.empty());
+}
+
+// Any failure that the flow does not handle, the C++ library's too, ends
+// the run with the error report and exit code 1, not with an abort.
+TEST(FlussoTest, EveryFailureEndsWithTheReport) {
+  struct Caso {
+    std::function<void()> fallisci;
+    const char* rapporto;
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {[] { throw std::bad_alloc(); }, "EOutOfMemory at .\r\nOut of memory."},
+           {[] { throw std::length_error("basic_string::_M_create"); },
+            "Exception at .\r\nbasic_string::_M_create."},
+           {[] { throw EIntOverflow(0); }, "EIntOverflow at .\r\nInteger overflow."},
+       }) {
+    TSistemaFinto sistema;
+    sistema.AggiungiFile("questo.txt");
+    sistema.alla_sonda = [&](const TTesto&) { c.fallisci(); };
+    TConsole console(&sistema);
+    testing::internal::CaptureStderr();
+    const int codice = EseguiProcesso(&sistema, nullptr, &console,
+                                      {TestoUtf8("-n"), TestoUtf8("questo.txt")});
+    std::string errore = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(codice, 1) << c.rapporto;
+#ifndef _WIN32  // there the report goes to the standard error handle
+    // The class and the message; the module and the position vary.
+    const std::size_t modulo = errore.find(" in module ");
+    const std::size_t posizione = errore.find(" at ");
+    ASSERT_NE(modulo, std::string::npos) << errore;
+    ASSERT_NE(posizione, std::string::npos) << errore;
+    errore.erase(modulo, posizione - modulo);
+    errore.erase(errore.find(" at ") + 4, 8);
+    EXPECT_EQ(errore, "Exception " + std::string(c.rapporto) + "\r\n\r\n");
+#endif
+  }
+  TSistemaFinto sistema;
+  TConsole console(&sistema);
+  EXPECT_EQ(EseguiProcesso(&sistema, nullptr, &console,
+                           {TestoUtf8("-n"), TestoUtf8("manca.txt")}),
+            0);
+  EXPECT_EQ(sistema.Uscita(),
+            "Errore: \"manca.txt\" non trovato o non accessibile.\r\n\r\n");
 }
 
 TEST(FlussoTest, FailedWriteEndsTheRun) {

@@ -49,6 +49,13 @@ class EIntOverflow : public Exception {
       : Exception("EIntOverflow", "Integer overflow", indirizzo) {}
 };
 
+// Memory that the run could not have.
+class EOutOfMemory : public Exception {
+ public:
+  explicit EOutOfMemory(std::uintptr_t indirizzo)
+      : Exception("EOutOfMemory", "Out of memory", indirizzo) {}
+};
+
 // A date or time that cannot be encoded.
 class EConvertError : public Exception {
  public:

@@ -184,8 +184,9 @@ class SistemaPosix final : public TSistema {
     momento->giorno = locale.tm_mday;
     momento->ora = locale.tm_hour;
     momento->minuto = locale.tm_min;
-    momento->secondo =
-        locale.tm_sec;  // 60 in a leap second, with "right/" zones
+    // A leap second (60, in the "right/" zones) reads as 59, the second a
+    // Windows clock gives then.
+    momento->secondo = std::min(locale.tm_sec, 59);
     momento->millisecondo = static_cast<int>(adesso.tv_nsec / 1'000'000);
     return true;
   }
