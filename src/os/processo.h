@@ -39,8 +39,10 @@ enum class TPaginaCodice {
 
 // |testo| in |pagina|. Windows converts with the system's best-fit and
 // default characters. POSIX stands UTF-8 in for every code page and passes
-// the bytes through, except that for k850 each ill-formed part of the UTF-8
-// and each control character becomes one "?", so that a name can neither
+// the bytes through, except that for k850 each ill-formed part of the UTF-8,
+// each control character and each character that turns or breaks the
+// text's direction or lines (U+061C, U+200E-U+200F, U+202A-U+202E,
+// U+2066-U+2069, U+2028-U+2029) becomes one "?", so that a name can neither
 // garble nor drive the terminal.
 std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina);
 

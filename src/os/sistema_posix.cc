@@ -192,7 +192,14 @@ class SistemaPosix final : public TSistema {
   }
 };
 
-bool EControllo(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+// True for the characters that a name must not bring to the terminal: the
+// control characters, and those that change the direction or the lines of
+// the text around them (U+202E can make a name read backwards).
+bool EControllo(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E ||
+         c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
 
 std::string Utf8Pulito(std::string_view s) {
   std::string risultato;

@@ -79,6 +79,13 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
       // Control characters, C0 and C1, and DEL.
       {"a\tb\r\n\x1b[2J", "a?b???[2J"},
       {"\x7f\xc2\x80\xc2\x9f\xc2\xa0", "???\xc2\xa0"},
+      // What turns the text around or breaks its lines; its neighbours stay.
+      {"a\xe2\x80\xaetxt.exe", "a?txt.exe"},  // U+202E
+      {"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9"
+       "\xe2\x80\xa8\xe2\x80\xa9",
+       "????????"},
+      {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+       "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.testo);
