@@ -581,11 +581,17 @@ if [ "$windows" != 1 ]; then
   # --- the locale's names, on the static build too (date tells the day)
   mkdir names && cd names
   : >questo.txt
-  before=$(LC_ALL=it_IT.UTF-8 date +%A)
-  LC_ALL=it_IT.UTF-8 "$tool" -ddddd questo.txt >out 2>err; rc=$?
-  after=$(LC_ALL=it_IT.UTF-8 date +%A)
-  if [ -e "questo_$before.txt" ] || [ -e "questo_$after.txt" ]; then ok; else
-    fail "Italian day name: $(ls)"; fi
+  # In Latin-1 too: the name in the locale's own bytes, as date writes it.
+  for locale in it_IT.UTF-8 it_IT.ISO-8859-1; do
+    before=$(LC_ALL=$locale date +%A)
+    LC_ALL=$locale "$tool" -ddddd questo.txt >out 2>err; rc=$?
+    after=$(LC_ALL=$locale date +%A)
+    for name in "questo_$before.txt" "questo_$after.txt"; do
+      [ -e "$name" ] && mv "$name" questo.txt && break
+    done
+    [ -e questo.txt ] && [ "$(ls -A | grep -cv -e '^out$' -e '^err$')" = 1 ] &&
+      ok || fail "Italian day name in $locale: $(ls | od -c | head -3)"
+  done
   cd .. && rm -r names
 fi
 

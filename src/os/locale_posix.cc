@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <wchar.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -72,17 +71,15 @@ bool CUtf8(std::string_view nome) {
   return codeset == "utf8";
 }
 
-// A locale of the C library: its LC_TIME data, and only for texts in a
-// codeset other than UTF-8 and Latin-1 its LC_CTYPE data too, which are
-// large. Nothing is read before the first item is asked for, so that a run
-// that needs no item costs nothing.
+// A locale of the C library: its LC_TIME data alone. Nothing is read before
+// the first item is asked for, so that a run that needs no item costs
+// nothing.
 class LocalePosix final : public TFonteLocale {
  public:
   explicit LocalePosix(const std::string& nome)
       : nome_(nome), identificatore_(IdentificatoreDaNome(nome)) {}
   ~LocalePosix() override {
     if (locale_ != nullptr) freelocale(locale_);
-    if (caratteri_ != nullptr) freelocale(caratteri_);
   }
 
   std::uint32_t Identificatore() override { return identificatore_; }
@@ -143,7 +140,6 @@ class LocalePosix final : public TFonteLocale {
     const char* codeset = Langinfo(_NL_TIME_CODESET);
     utf8_ = c_utf8 || strcmp(codeset, "UTF-8") == 0 ||
             strcmp(codeset, "ANSI_X3.4-1968") == 0;
-    latin1_ = strcmp(codeset, "ISO-8859-1") == 0;
     const char* ampm = Langinfo(T_FMT_AMPM);
     data_ = DividiStrftime(Langinfo(D_FMT), ampm);
     orario_ = DividiStrftime(Langinfo(T_FMT), ampm);
@@ -227,34 +223,15 @@ class LocalePosix final : public TFonteLocale {
     return true;
   }
 
-  // The locale's text in UTF-16; false when it is not valid in the codeset.
+  // The locale's text in UTF-16; false when it is not valid UTF-8. Text in
+  // another codeset stays in its own bytes, as lone surrogates that become
+  // those bytes again in a name: a date part written under
+  // it_IT.ISO-8859-1 is in Latin-1, as date(1) writes it.
   bool Decodifica(std::string_view byte, std::u16string* testo) {
     testo->clear();
     if (utf8_) return DecodificaUtf8(byte, testo);
-    if (latin1_) {
-      for (char c : byte) testo->push_back(static_cast<unsigned char>(c));
-      return true;
-    }
-    // Other codesets through the C library and the locale's LC_CTYPE.
-    if (caratteri_ == nullptr) {
-      caratteri_ = newlocale(LC_CTYPE_MASK, nome_.c_str(), nullptr);
-      if (caratteri_ == nullptr) return false;
-    }
-    locale_t prima = uselocale(caratteri_);
-    mbstate_t stato{};
-    bool valido = true;
-    while (!byte.empty()) {
-      wchar_t c;
-      std::size_t n = mbrtowc(&c, byte.data(), byte.size(), &stato);
-      if (n == 0 || n > byte.size()) {
-        valido = n == 0;
-        break;
-      }
-      AggiungiUtf16(static_cast<char32_t>(c), testo);
-      byte.remove_prefix(n);
-    }
-    uselocale(prima);
-    return valido;
+    *testo = ByteComeSono(byte);
+    return true;
   }
 
   static bool DecodificaUtf8(std::string_view byte, std::u16string* testo) {
@@ -272,9 +249,7 @@ class LocalePosix final : public TFonteLocale {
   std::uint32_t identificatore_;
   bool aperto_ = false;
   locale_t locale_ = nullptr;
-  locale_t caratteri_ = nullptr;  // LC_CTYPE, read when first needed
   bool utf8_ = false;
-  bool latin1_ = false;
   std::vector<TPezzoStrftime> data_;    // D_FMT
   std::vector<TPezzoStrftime> orario_;  // T_FMT, T_FMT_AMPM in place of %r
 };

@@ -17,6 +17,7 @@
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
 #include "os/sistema_finto.h"
+#include "os/utf.h"
 
 namespace tolbex {
 namespace {
@@ -111,7 +112,8 @@ TEST_F(LocaleRealeTest, Italian) {
 TEST_F(LocaleRealeTest, ItalianInLatin1) {
   const TFormatSettings& s = Riempi("it_IT.ISO-8859-1");
   EXPECT_EQ(LocaleLanguage.PrimaryLanguage, 0x10);
-  EXPECT_EQ(s.LongDayNames[1], u"luned\u00ec");
+  // The name in the locale's own bytes, as they are to reach a name.
+  EXPECT_EQ(ByteDaUtf16(s.LongDayNames[1]), "luned\xec");
   EXPECT_EQ(s.ShortDateFormat, u"dd/mm/yyyy");
 }
 

@@ -118,4 +118,14 @@ std::string ByteDaUtf16(std::u16string_view testo) {
   return byte;
 }
 
+std::u16string ByteComeSono(std::string_view byte) {
+  std::u16string testo;
+  testo.reserve(byte.size());
+  for (char c : byte) {
+    const auto b = static_cast<unsigned char>(c);
+    testo.push_back(static_cast<char16_t>(b < 0x80 ? b : kByteSpaiato + b));
+  }
+  return testo;
+}
+
 }  // namespace tolbex

@@ -39,6 +39,11 @@ void AggiungiUtf16(char32_t punto, std::u16string* testo);
 std::u16string Utf16DaByte(std::string_view byte);
 std::string ByteDaUtf16(std::u16string_view testo);
 
+// Each of |byte| as one code unit: ASCII as itself, the others as the lone
+// surrogates that ByteDaUtf16 turns back into the same bytes. For text in
+// another encoding than UTF-8, which is to reach a name as it stands.
+std::u16string ByteComeSono(std::string_view byte);
+
 }  // namespace tolbex
 
 #endif  // TOLBEX_OS_UTF_H_

@@ -35,6 +35,12 @@ TEST(UtfTest, BytesToUtf16AndBack) {
   // Lone surrogates that stand for no byte have no UTF-8 form.
   EXPECT_EQ(ByteDaUtf16(u"a\xd83d"), "a\xef\xbf\xbd");
   EXPECT_EQ(ByteDaUtf16(u"\xdc41\xd800z"), "\xef\xbf\xbd\xef\xbf\xbdz");
+  // Text in another encoding keeps its bytes, each one code unit: even a
+  // Latin-1 text that happens to be well-formed UTF-8.
+  std::string tutti;
+  for (int b = 1; b < 256; ++b) tutti.push_back(static_cast<char>(b));
+  EXPECT_EQ(ByteDaUtf16(ByteComeSono(tutti)), tutti);
+  EXPECT_EQ(ByteComeSono("\xc3\xa8x"), u"\xdcc3\xdca8x");
 }
 
 }  // namespace
