@@ -77,18 +77,21 @@ TEST(FlussoTest, EveryFailureEndsWithTheReport) {
     const char* rapporto;
   };
   for (const Caso& c : std::vector<Caso>{
-           {[] { throw std::bad_alloc(); }, "EOutOfMemory at .\r\nOut of memory."},
+           {[] { throw std::bad_alloc(); },
+            "EOutOfMemory at .\r\nOut of memory."},
            {[] { throw std::length_error("basic_string::_M_create"); },
             "Exception at .\r\nbasic_string::_M_create."},
-           {[] { throw EIntOverflow(0); }, "EIntOverflow at .\r\nInteger overflow."},
+           {[] { throw EIntOverflow(0); },
+            "EIntOverflow at .\r\nInteger overflow."},
        }) {
     TSistemaFinto sistema;
     sistema.AggiungiFile("questo.txt");
     sistema.alla_sonda = [&](const TTesto&) { c.fallisci(); };
     TConsole console(&sistema);
     testing::internal::CaptureStderr();
-    const int codice = EseguiProcesso(&sistema, nullptr, &console,
-                                      {TestoUtf8("-n"), TestoUtf8("questo.txt")});
+    const int codice =
+        EseguiProcesso(&sistema, nullptr, &console,
+                       {TestoUtf8("-n"), TestoUtf8("questo.txt")});
     std::string errore = testing::internal::GetCapturedStderr();
     EXPECT_EQ(codice, 1) << c.rapporto;
 #ifndef _WIN32  // there the report goes to the standard error handle

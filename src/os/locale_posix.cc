@@ -227,7 +227,7 @@ class LocalePosix final : public TFonteLocale {
   // another codeset stays in its own bytes, as lone surrogates that become
   // those bytes again in a name: a date part written under
   // it_IT.ISO-8859-1 is in Latin-1, as date(1) writes it.
-  bool Decodifica(std::string_view byte, std::u16string* testo) {
+  bool Decodifica(std::string_view byte, std::u16string* testo) const {
     testo->clear();
     if (utf8_) return DecodificaUtf8(byte, testo);
     *testo = ByteComeSono(byte);

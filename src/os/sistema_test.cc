@@ -80,7 +80,9 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
       {"a\tb\r\n\x1b[2J", "a?b???[2J"},
       {"\x7f\xc2\x80\xc2\x9f\xc2\xa0", "???\xc2\xa0"},
       // What turns the text around or breaks its lines; its neighbours stay.
-      {"a\xe2\x80\xaetxt.exe", "a?txt.exe"},  // U+202E
+      // U+202E, the character under test:
+      // NOLINTNEXTLINE(misc-misleading-bidirectional)
+      {"a\xe2\x80\xaetxt.exe", "a?txt.exe"},
       {"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9"
        "\xe2\x80\xa8\xe2\x80\xa9",
        "????????"},
