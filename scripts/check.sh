@@ -41,7 +41,7 @@ installa "libclang-rt-$clang_major-dev"
 for locale in it_IT.UTF-8 de_DE.UTF-8 ja_JP.UTF-8 ru_RU.UTF-8 en_US.UTF-8 \
   it_IT.ISO-8859-1; do
   listed=$(printf '%s' "$locale" | tr 'A-Z' 'a-z' | tr -d -- '-')
-  if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$listed"; then
+  if ! locale -a 2>/dev/null | tr "A-Z" "a-z" | grep -x "$listed" >/dev/null; then
     if [ "$(id -u)" != 0 ]; then
       echo "missing locale $locale, run as root to generate it" >&2
       exit 1

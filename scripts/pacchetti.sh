@@ -21,7 +21,7 @@ out=$("$work/root/usr/bin/tolbex" -n questo.txt)
   { echo "the installed tool wrote: $out" >&2; exit 1; }
 cd "$here"
 zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | groff -ww -man -Tutf8 -z
-zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | grep -q "tolbex $version"
+zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | grep "tolbex $version" >/dev/null
 if ! lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
   cat "$work/lintian" >&2
   exit 1
@@ -34,9 +34,10 @@ for build in windows-x64:win64 windows-x86:win32; do
   (cd "$work/zip" && cmake -E tar xf "$here/$zip")
   exe=$(find "$work/zip" -name tolbex.exe)
   [ -n "$exe" ] && [ -n "$(find "$work/zip" -name README.txt)" ]
-  # The version resource holds the version in UTF-16.
-  strings -el "$exe" | grep -qx "$version"
-  strings "$exe" | grep -q '<longPathAware .*>true</longPathAware>'
+  # The version resource holds the version in UTF-16. (grep reads all: with
+  # -q it could stop early, and strings would die of SIGPIPE.)
+  strings -el "$exe" | grep -x "$version" >/dev/null
+  strings "$exe" | grep '<longPathAware .*>true</longPathAware>' >/dev/null
   if [ "${build##*:}" = win64 ]; then
     mkdir -p "$work/wine" && cd "$work/wine" && printf 'ciao\n' >questo.txt
     out=$("$here/cmake/wine.sh" "$exe" -n questo.txt)
