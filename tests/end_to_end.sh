@@ -487,6 +487,33 @@ CASES
       [ "$rc" -gt 128 ] && [ -z "$(ls -A ex)" ] && ok ||
         fail "SIG$signal on exFAT: exit $rc, left $(ls -A ex)"
     done
+    # A target that appears while a copy is written under its hidden name
+    # is never replaced: a dated one stays and the copy fails; in place of
+    # a numbered one the copy takes the next number.
+    head -c 64M /dev/urandom >mid.dat
+    cp mid.dat ex/n.dat
+    ln -s ex mid_z
+    while read -r target args source; do
+      "$tool" -c "$args" "$source" >out 2>err &
+      pid=$!
+      for ((i = 0; i < 3000; i++)); do
+        ls -A ex | grep -q '^\.tolbex-' && break
+      done
+      printf 'altrui\n' >"ex/$target"
+      wait "$pid"
+      rc=$?
+      case $args in
+        -n) expect "exFAT: a number taken during the copy" 0 \
+              "$(copied ex/n_002.dat)$nl$nl" ;;
+        *) expect "exFAT: a dated name taken during the copy" 0 \
+             "Errore durante la copia in \"mid_z/mid.dat\".$nl$nl" ;;
+      esac
+      [ "$(cat "ex/$target")" = altrui ] && ! ls -A ex | grep -q '^\.tolbex-' &&
+        ok || fail "exFAT, $args: $(ls -A ex | xargs)"
+    done <<'CASES'
+mid.dat -d'z/mid' mid.dat
+n_001.dat -n ex/n.dat
+CASES
     umount_last
   fi
   cd .. && rm -rf cut

@@ -314,6 +314,9 @@ TEST_F(FormatTest, TwelveHourClockLookAhead) {
            {"h a/p", 0, 30, "12 a"},
            {"hh-hh am/pm", 16, 55, "16-04 pm"},
            {"am/pm hh", 16, 55, "pm 04"},
+           {"ampm hh", 16, 55, "P.M. 04"},  // the designator first, as
+           {"a/p hh", 16, 55, "p 04"},      // some locales' time pictures
+           {"hh \"at\" am/pm", 16, 55, "04 at pm"},
            {"hhampm", 16, 55, "04P.M."},
            {"hh aaa am/pm", 16, 55, "16 Fri pm"},
            {"hh 'h' am/pm", 16, 55, "16 h pm"},

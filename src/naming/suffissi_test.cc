@@ -156,11 +156,13 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
            {"report.txt", 700, {}, {}, {}},
            {"report.txt", 700, {"report_2BD.txt"}, {}, {}},
            // Not numbered names of report.txt: read past, never counted.
+           // Letters past F: read as digits, 2AT and 2BN would be 2BD and
+           // 2C7, the numbers the search looks at.
            {"report.txt",
             700,
             {"report_02BD.txt", "report_2bd.txt", "report_2BD.TXT",
              "xreport_2BD.txt", "report_2BD", "report_-2BD.txt",
-             "report_100000000.txt"},
+             "report_100000000.txt", "report_2AT.txt", "report_2BN.txt"},
             {},
             {}},
            {"report.txt", 700, {}, {"report_2BD.txt"}, {}},

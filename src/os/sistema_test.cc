@@ -27,6 +27,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -339,6 +340,33 @@ TEST_F(FileSystemTest, ExistenceOfHeldAndWildcardNames) {
 }
 
 #else
+
+// Where the system cannot tell (a link into a folder that its user cannot
+// search), an entry that is there counts as taken, and the number search
+// goes past it. Root can search every folder, so when the suite runs as
+// root the case runs in a child process that drops to an ordinary user.
+TEST_F(FileSystemTest, ANameThatCannotBeToldCountsAsTaken) {
+  const fs::path chiusa = cartella_ / "chiusa";
+  fs::create_directory(chiusa);
+  Scrivi(chiusa / "x", "");
+  fs::create_symlink("chiusa/x", cartella_ / "r_001");
+  const bool radice = getuid() == 0;
+  fs::permissions(chiusa, radice ? fs::perms::owner_all : fs::perms::none);
+  const pid_t figlio = fork();
+  ASSERT_GE(figlio, 0);
+  if (figlio == 0) {
+    constexpr uid_t kNessuno = 65534;
+    if (radice && (setgid(kNessuno) != 0 || setuid(kNessuno) != 0)) _exit(2);
+    const bool presa = sistema_.EsisteFile(Nome("r_001"));
+    const TTesto scelto = AggiungiProgressivo(&sistema_, Nome("r"), 3);
+    _exit(presa && scelto == Nome("r_002") ? 0 : 1);
+  }
+  int stato = 0;
+  waitpid(figlio, &stato, 0);
+  fs::permissions(chiusa, fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(stato));
+  EXPECT_EQ(WEXITSTATUS(stato), 0) << "2: could not become an ordinary user";
+}
 
 TEST_F(FileSystemTest, ExistenceFollowsLinks) {
   Scrivi("file", "x");

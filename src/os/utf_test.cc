@@ -28,6 +28,8 @@ TEST(UtfTest, BytesToUtf16AndBack) {
            {"\xe2\x82", u"\xdce2\xdc82"},            // truncated
            {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},  // an encoded surrogate
            {"\xc0\xaf", u"\xdcc0\xdcaf"},            // overlong
+           // An overlong "/" in four bytes: never a folder separator.
+           {"\xf0\x80\x80\xaf", u"\xdcf0\xdc80\xdc80\xdcaf"},
        }) {
     EXPECT_EQ(Utf16DaByte(c.byte), c.testo);
     EXPECT_EQ(ByteDaUtf16(c.testo), c.byte);
