@@ -66,9 +66,10 @@ class TSistema {
   // Moves |origine| to |*destinazione|, which is never replaced, not even
   // by a file that appears meanwhile; should that name be taken, the next
   // one |altro| gives is tried, and so on, and |*destinazione| is the last
-  // name tried. Across file systems the data are copied as by Copia and the
-  // source removed once the copy is complete. Returns true when the file
-  // was moved; on failure nothing has changed.
+  // name tried. Across file systems a new file is written as by Copia, but
+  // with what a move keeps (owner, mode, extended attributes, both times; a
+  // link stays a link), and the source removed once it is complete. Returns
+  // true when the file was moved; on failure nothing has changed.
   virtual bool Sposta(const TTesto& origine, TTesto* destinazione,
                       const TAltroNome& altro) = 0;
 
@@ -109,8 +110,9 @@ class TSistema {
     return false;
   }
 
-  // The local date and time now, in the time zone the user set. False when
-  // the clock's moment cannot be given as a calendar date.
+  // The local date and time now, in the time zone the user set; a leap
+  // second reads as second 59. False when the clock's moment cannot be given
+  // as a calendar date.
   virtual bool LeggiMomentoLocale(TMomentoLocale* momento) = 0;
 
   // Nanoseconds of a steady clock that starts anywhere, for telling how
