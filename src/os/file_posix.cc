@@ -257,15 +257,10 @@ class TNuovoFile {
     ssize_t n = readlink(origine, contenuto.data(), contenuto.size());
     if (n < 0 || static_cast<std::size_t>(n) >= contenuto.size()) return false;
     contenuto.resize(static_cast<std::size_t>(n));
-    if (TieneLeVoci(cartella_)) return false;
-    PreparaSegnali();
-    SegnaliTrattenuti trattenuti;
-    std::string nome;
     auto crea = [&contenuto](const char* n) {
       return symlink(contenuto.c_str(), n) == 0;
     };
-    if (!CreaNascosto(cartella_, &nome, crea)) return false;
-    PrendiNome(std::move(nome));
+    if (!PrendiNomeNascosto(crea)) return false;
     const char* nuovo = nome_.c_str();
     static_cast<void>(lchown(nuovo, st.st_uid, st.st_gid));
     CopiaAttributiEstesi(
@@ -356,29 +351,30 @@ class TNuovoFile {
   bool Crea() {
     fd_ = open(cartella_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ >= 0) return true;
-    // No unnamed files here: a hidden name, which must be one that can be
-    // taken away again, by this run or by a signal that ends it.
-    if (TieneLeVoci(cartella_)) return false;
-    PreparaSegnali();
-    SegnaliTrattenuti trattenuti;
-    std::string nome;
-    auto crea = [this](const char* n) {
+    // No unnamed files here.
+    return PrendiNomeNascosto([this](const char* n) {
       fd_ = open(n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
       return fd_ >= 0;
-    };
-    if (!CreaNascosto(cartella_, &nome, crea)) return false;
-    PrendiNome(std::move(nome));
-    return true;
+    });
   }
 
   // Gives an unnamed file a hidden name of its own; a named one has it.
   bool Nomina() {
     if (!nome_.empty()) return true;
+    return PrendiNomeNascosto(
+        [this](const char* n) { return CollegaAnonimo(n); });
+  }
+
+  // Gives the file a hidden name of its own, made by |crea|, in a folder
+  // where that name can be taken away again, by this run or by a signal
+  // that ends it.
+  template <typename Crea>
+  bool PrendiNomeNascosto(const Crea& crea) {
     if (TieneLeVoci(cartella_)) return false;
     PreparaSegnali();
+    SegnaliTrattenuti trattenuti;
     std::string nome;
-    auto collega = [this](const char* n) { return CollegaAnonimo(n); };
-    if (!CreaNascosto(cartella_, &nome, collega)) return false;
+    if (!CreaNascosto(cartella_, &nome, crea)) return false;
     PrendiNome(std::move(nome));
     return true;
   }

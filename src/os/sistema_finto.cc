@@ -80,10 +80,11 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
                           TTesto* destinazione, const TAltroNome& altro,
                           bool sostituisci, bool copia) {
   operazioni.emplace_back(nome);
+  std::map<TTesto, TVoce>::iterator sorgente;
   for (;;) {
     ++tentativi;
     if (prima_di_operare) prima_di_operare();
-    auto sorgente = Trova(origine);
+    sorgente = Trova(origine);
     // A folder can be renamed, not copied.
     if (operazioni_falliscono || sorgente == voci.end() ||
         (sorgente->second.cartella && copia)) {
@@ -96,8 +97,8 @@ bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
     }
     if (sostituisci || !altro || !altro(destinazione)) return false;
   }
-  TVoce voce = Trova(origine)->second;
-  if (!copia) voci.erase(Trova(origine));
+  TVoce voce = sorgente->second;
+  if (!copia) voci.erase(sorgente);
   voci[*destinazione] = voce;
   return true;
 }
