@@ -369,6 +369,7 @@ TEST_F(FormatTest, QuotesSeparatorsAndTheTokenC) {
   EXPECT_EQ(F("c", Momento(2007, 8, 31)), "31/08/2007");
   EXPECT_EQ(F("c", Momento(2007, 8, 31, 0, 0, 0, 500)), "31/08/2007");
   EXPECT_EQ(F("c", Momento(2007, 8, 31, 0, 30)), "31/08/2007 00:30:00");
+  EXPECT_EQ(F("c", Momento(2007, 8, 31, 0, 0, 30)), "31/08/2007 00:00:30");
   s_.DateSeparator = u'.';
   s_.TimeSeparator = u'\0';
   EXPECT_EQ(F("dd/mm hh:nn"), "31.08 1655");

@@ -165,6 +165,8 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
              "report_100000000.txt", "report_2AT.txt", "report_2BN.txt"},
             {},
             {}},
+           // ":" follows "9": read as a digit, 2B: would be 2BA, the answer.
+           {"report.txt", 697, {"report_2B:.txt", "report_2B@.txt"}, {}, {}},
            {"report.txt", 700, {}, {"report_2BD.txt"}, {}},
            {"report.txt", 700, {}, {}, {"report_2BD.txt", "report_2C7.txt"}},
            {"dati.2018/report",

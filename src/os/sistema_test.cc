@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,13 +24,23 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #endif
 
 namespace tolbex {
@@ -447,6 +459,276 @@ std::optional<fs::path> Lontana(const fs::path& qui) {
     return std::nullopt;
   }
   return NuovaCartella("/dev/shm");
+}
+
+// --- system calls that fail on purpose
+
+// One system call made to fail with |errore|: every call of |numero|, or,
+// with |argomento| at 0 or more, only the calls whose argument of that index
+// is |valore| (the pointer to one name, say).
+struct TGuasto {
+  long numero;
+  int errore;
+  int argomento = -1;
+  std::uint64_t valore = 0;
+};
+
+// The pointer |nome| passes to the system, as a system call's argument.
+std::uint64_t Puntatore(const TTesto& nome) {
+  return reinterpret_cast<std::uintptr_t>(nome.c_str());
+}
+
+// A seccomp program that makes the calls of |guasti| fail and lets every
+// other call through.
+std::vector<sock_filter> Filtro(const std::vector<TGuasto>& guasti) {
+  static_assert(std::endian::native == std::endian::little,
+                "an argument's low half comes first");
+  std::vector<sock_filter> filtro;
+  auto carica = [&filtro](std::size_t dove) {
+    filtro.push_back(
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(dove)));
+  };
+  // Goes on when the value loaded is |atteso|, else skips |salto| steps.
+  auto se_vale = [&filtro](std::uint64_t atteso, std::uint8_t salto) {
+    filtro.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+                              static_cast<std::uint32_t>(atteso), 0, salto));
+  };
+  for (const TGuasto& g : guasti) {
+    const bool con_argomento = g.argomento >= 0;
+    carica(offsetof(seccomp_data, nr));
+    se_vale(static_cast<std::uint64_t>(g.numero), con_argomento ? 5 : 1);
+    if (con_argomento) {
+      const std::size_t argomento = offsetof(seccomp_data, args) +
+                                    8 * static_cast<std::size_t>(g.argomento);
+      carica(argomento);
+      se_vale(g.valore & 0xFFFFFFFFu, 3);
+      carica(argomento + 4);
+      se_vale(g.valore >> 32, 1);
+    }
+    filtro.push_back(BPF_STMT(
+        BPF_RET | BPF_K,
+        SECCOMP_RET_ERRNO |
+            (static_cast<std::uint32_t>(g.errore) & SECCOMP_RET_DATA)));
+  }
+  filtro.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return filtro;
+}
+
+// Runs |prova| in a child process in which the calls of |guasti| fail, and
+// gives what it returned; nothing where no seccomp filter can be set.
+std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
+                              const std::function<bool()>& prova) {
+  constexpr int kSenzaFiltro = 2;
+  const pid_t figlio = fork();
+  if (figlio == 0) {
+    std::vector<sock_filter> filtro = Filtro(guasti);
+    const sock_fprog programma = {static_cast<unsigned short>(filtro.size()),
+                                  filtro.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programma) != 0) {
+      _exit(kSenzaFiltro);
+    }
+    _exit(prova() ? 0 : 1);
+  }
+  int stato = 0;
+  if (figlio < 0 || waitpid(figlio, &stato, 0) != figlio) {
+    ADD_FAILURE() << "no child process";
+    return false;
+  }
+  if (WIFEXITED(stato) && WEXITSTATUS(stato) == kSenzaFiltro) {
+    return std::nullopt;
+  }
+  if (!WIFEXITED(stato) || WEXITSTATUS(stato) > 1) {
+    ADD_FAILURE() << "the child process ended with status " << stato;
+    return false;
+  }
+  return WEXITSTATUS(stato) == 0;
+}
+
+#define SALTA_SENZA_SECCOMP(esito) \
+  if (!(esito)) GTEST_SKIP() << "no seccomp filter can be set here"
+
+// Where the file system has no RENAME_NOREPLACE (renameat2 refused), a
+// name that must not be replaced is given by a hard link and the old name
+// removed (NFS); where that old name cannot be removed, the new one goes
+// again. Without hard links either (exFAT, many FUSE file systems), the
+// name is looked for just before a plain rename.
+TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
+  const TTesto a = Nome("a");
+  const struct {
+    const char* nome;
+    std::vector<TGuasto> guasti;
+    bool spostato;
+  } casi[] = {
+      {"hard links", {{SYS_renameat2, EINVAL}}, true},
+      {"hard links, the old name stays",
+       {{SYS_renameat2, EINVAL}, {SYS_unlink, EACCES, 0, Puntatore(a)}},
+       false},
+      {"no hard links", {{SYS_renameat2, ENOSYS}, {SYS_link, EPERM}}, true},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    Scrivi("a", "nuovo");
+    Scrivi("c", "vecchio");
+    const std::optional<bool> sopra =
+        ConGuasti(caso.guasti, [&] { return Sposta(a, Nome("c")); });
+    SALTA_SENZA_SECCOMP(sopra);
+    EXPECT_FALSE(*sopra);
+    EXPECT_EQ(ConGuasti(caso.guasti, [&] { return Sposta(a, Nome("b")); }),
+              caso.spostato);
+    EXPECT_EQ(Voci(),
+              (std::vector<std::string>{caso.spostato ? "b" : "a", "c"}));
+    EXPECT_EQ(Leggi(caso.spostato ? "b" : "a"), "nuovo");
+    EXPECT_EQ(Leggi("c"), "vecchio");
+    fs::remove(cartella_ / (caso.spostato ? "b" : "a"));
+  }
+}
+
+// A replacing move to another file system swaps the new file with the old
+// target in one step where it can (RENAME_EXCHANGE), else moves the old
+// target aside first; either way the old target is back should the source
+// stay, and no hidden file is left.
+TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
+  std::optional<fs::path> altrove = Lontana(cartella_);
+  if (!altrove) GTEST_SKIP() << "no second file system";
+  const TTesto a = Nome("a");
+  const TTesto b = (*altrove / "b").native();
+  const TGuasto senza_scambio = {SYS_renameat2, EINVAL};
+  const TGuasto resta = {SYS_unlink, EACCES, 0, Puntatore(a)};
+  const struct {
+    const char* nome;
+    std::vector<TGuasto> guasti;
+    bool sostituito;
+  } casi[] = {
+      {"exchange", {}, true},
+      {"no exchange", {senza_scambio}, true},
+      {"exchange, the source stays", {resta}, false},
+      {"no exchange, the source stays", {senza_scambio, resta}, false},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    Scrivi("a", "nuovo");
+    Scrivi(b, "vecchio");
+    const std::optional<bool> fatto = ConGuasti(
+        caso.guasti, [&] { return sistema_.Sostituisci(a, b, false); });
+    SALTA_SENZA_SECCOMP(fatto);
+    EXPECT_EQ(*fatto, caso.sostituito);
+    EXPECT_EQ(Leggi(b), caso.sostituito ? "nuovo" : "vecchio");
+    EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
+    EXPECT_EQ(Voci(), caso.sostituito ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"a"});
+    fs::remove(a);
+  }
+  fs::remove_all(*altrove);
+}
+
+// Copies of real data, in data and holes, come out byte for byte: in one
+// file system and to another, by the kernel and through the buffer that
+// serves where the kernel cannot copy.
+TEST_F(FileSystemTest, CopiesOfDataThroughEveryWay) {
+  std::random_device seme;
+  std::mt19937 generatore(seme());
+  auto casuali = [&generatore](std::size_t n) {
+    std::string dati(n, '\0');
+    for (char& c : dati) c = static_cast<char>(generatore());
+    return dati;
+  };
+  const std::string inizio = casuali(std::size_t{3} << 20);
+  const std::string fine = casuali((std::size_t{1} << 20) + 17);
+  const off_t dopo_il_buco = off_t{5} << 20;
+  const TTesto originale = Nome("originale");
+  {
+    const int fd = open(originale.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, inizio.data(), inizio.size(), 0),
+              static_cast<ssize_t>(inizio.size()));
+    ASSERT_EQ(pwrite(fd, fine.data(), fine.size(), dopo_il_buco),
+              static_cast<ssize_t>(fine.size()));
+    close(fd);
+  }
+  const std::string atteso = Leggi("originale");
+  ASSERT_EQ(atteso.size(),
+            static_cast<std::size_t>(dopo_il_buco) + fine.size());
+  std::vector<fs::path> dove = {cartella_ / "qui"};
+  std::optional<fs::path> lontana = Lontana(cartella_);
+  if (lontana) dove.push_back(*lontana);
+  fs::create_directory(dove[0]);
+  for (const fs::path& cartella : dove) {
+    for (bool buffer : {false, true}) {
+      SCOPED_TRACE(cartella.string() + (buffer ? ", buffer" : ", kernel"));
+      std::vector<TGuasto> guasti;
+      if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
+      const TTesto copia = (cartella / "copia").native();
+      const std::optional<bool> fatto =
+          ConGuasti(guasti, [&] { return Copia(originale, copia); });
+      SALTA_SENZA_SECCOMP(fatto);
+      EXPECT_TRUE(*fatto);
+      EXPECT_TRUE(Leggi(copia) == atteso);
+      fs::remove(copia);
+    }
+  }
+  if (lontana) fs::remove_all(*lontana);
+}
+
+// A move to another file system by a user who cannot give the new file the
+// source's owner still gives it the source's group, where the user is in
+// it, as mv does. Root runs it in a child that becomes nobody, in group
+// 4242 besides its own.
+TEST_F(FileSystemTest, AMoveByAnOrdinaryUserKeepsTheGroup) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root, to give files away";
+  std::optional<fs::path> lontana = Lontana(cartella_);
+  if (!lontana) GTEST_SKIP() << "no second file system";
+  constexpr uid_t kNessuno = 65534;
+  constexpr gid_t kGruppo = 4242;
+  const fs::path qui = cartella_ / "qui";
+  fs::create_directory(qui);
+  fs::permissions(qui, fs::perms::all);
+  fs::permissions(*lontana, fs::perms::all);
+  const TTesto a = (qui / "a").native();
+  const TTesto b = (*lontana / "b").native();
+  Scrivi(a, "dati");
+  ASSERT_EQ(chown(a.c_str(), 0, kGruppo), 0);
+  ASSERT_EQ(chmod(a.c_str(), 0640), 0);
+  const std::optional<bool> fatto = ConGuasti({}, [&] {
+    return setgroups(1, &kGruppo) == 0 && setgid(kNessuno) == 0 &&
+           setuid(kNessuno) == 0 && Sposta(a, b);
+  });
+  SALTA_SENZA_SECCOMP(fatto);
+  EXPECT_TRUE(*fatto);
+  struct stat st;
+  ASSERT_EQ(stat(b.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNessuno);
+  EXPECT_EQ(st.st_gid, kGruppo);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Leggi(b), "dati");
+  fs::remove_all(*lontana);
+}
+
+// In a folder that finds names whatever their case (exFAT, FAT, SMB), a
+// listing would miss report_2bd.txt where a probe finds it, so it is never
+// used there: such a folder says it cannot be listed. The file-system tests
+// mount one and name it in TOLBEX_CARTELLA_SENZA_MAIUSCOLE.
+TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsNotListed) {
+  const char* dove = std::getenv("TOLBEX_CARTELLA_SENZA_MAIUSCOLE");
+  if (dove == nullptr) {
+    GTEST_SKIP() << "no folder that ignores case (TOLBEX_CARTELLA_SENZA_"
+                    "MAIUSCOLE, which the file-system tests set)";
+  }
+  const fs::path cartella = NuovaCartella(dove);
+  for (int n = 1; n <= 700; ++n)
+    Scrivi(cartella / Numerato("r", n, ".txt"), "");
+  Scrivi(cartella / "r_2bd.txt", "mio");
+  ASSERT_TRUE(fs::exists(cartella / "R_2BD.TXT"))
+      << "this folder tells case apart";
+  int voci = 0;
+  EXPECT_FALSE(sistema_.ElencaCartella(
+      cartella.native(), [&voci](TVistaTesto, TTipoVoce) { ++voci; }));
+  EXPECT_GT(voci, 700);  // it was read, and then not trusted
+  TSondeCare care(&sistema_);
+  EXPECT_EQ(AggiungiProgressivo(&care, (cartella / "r.txt").native(), 3),
+            (cartella / "r_2BE.txt").native());
+  EXPECT_EQ(care.elenchi, 0);
+  fs::remove_all(cartella);
 }
 
 // A replacement that cannot be finished changes nothing: an immutable
