@@ -1,8 +1,10 @@
 // Copyright 2026 The tolbex developers.
 //
 // The Linux console encoder on any name: a line that shows it is valid
-// UTF-8 with no control character but its closing CR LF, and a name that
-// is valid UTF-8 without control characters comes out unchanged. Also the
+// UTF-8 with no control character (C0, DEL, C1) but its closing CR LF, and
+// a name that is valid UTF-8 without control characters comes out one
+// character for one, each the same or "?". Which other characters show as
+// "?" (those that turn the text around) is the unit tests' table. Also the
 // way of a name's bytes to UTF-16 and back, which must give the same bytes.
 
 #include "frontend/console.h"
@@ -21,18 +23,16 @@
 
 namespace {
 
-bool Controllo(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E ||
-         c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
-}
+bool Controllo(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// True when |byte| is well-formed UTF-8 without control characters.
-bool Pulito(std::string_view byte) {
+// The characters of |byte| into |caratteri|; false when |byte| is not
+// well-formed UTF-8 or holds a control character.
+bool Pulito(std::string_view byte, std::u32string* caratteri) {
   while (!byte.empty()) {
     char32_t punto = 0;
     int n = tolbex::LeggiUtf8(byte, &punto);
     if (n < 0 || Controllo(punto)) return false;
+    caratteri->push_back(punto);
     byte.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -53,9 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati,
   const std::string riga = sistema.Uscita();
   VERIFICA(riga.size() >= 2 && riga.substr(riga.size() - 2) == "\r\n");
   const std::string_view testo(riga.data(), riga.size() - 2);
-  VERIFICA(Pulito(testo));
+  std::u32string mostrati, originali;
+  VERIFICA(Pulito(testo, &mostrati));
   VERIFICA(testo == tolbex::TestoOem(nome));
-  if (Pulito(nome)) VERIFICA(testo == nome);
+  if (Pulito(nome, &originali)) {
+    VERIFICA(mostrati.size() == originali.size());
+    for (std::size_t i = 0; i < mostrati.size(); ++i) {
+      VERIFICA(mostrati[i] == originali[i] || mostrati[i] == U'?');
+    }
+  }
   VERIFICA(tolbex::ByteDaUtf16(tolbex::Utf16DaByte(nome)) == nome);
   return 0;
 }

@@ -27,46 +27,6 @@ class ConsoleTest : public ::testing::Test {
   TConsole console_{&sistema_};
 };
 
-TEST_F(ConsoleTest, UsageBytes) {
-  ScriviUsage(&console_);
-  console_.Svuota();
-  const std::string attesa =
-      "Tolbex - Tolbex \r\n"
-      "Programma abbinato al software Quarvelo  www.quarvelo.example\r\n"
-      "\r\n"
-      " Tolbex [-n] [-d[dd][mm][yyyy][hh][nn]] [-c] [-s] <nome file da "
-      "rinominare>\r\n"
-      "\r\n"
-      " Rinomia il file indicato nel modo indicato dalle opzioni:\r\n"
-      "  -n   = Aggiunge un numero progressivo. \r\n"
-      "         esempio: questo.txt  ->   questo_001.txt \r\n"
-      "  -d   = Aggiunge la parte della data o ora indicata. \r\n"
-      "         ES: \"-dyyyymmdd\" crea:  questo.txt  ->   "
-      "questo_20070831.txt \r\n"
-      "         ES: \"-dddhhnn\"   crea:  questo.txt  ->   "
-      "questo_311655.txt \r\n"
-      "         ES: \"-dddd\"   crea:  questo.txt  ->   questo_lun.txt \r\n"
-      "  -c   = Esegue una copia del file invece che rinominarlo. \r\n"
-      "  -s   = Se il file di destinazione esiste allora lo sovrascrive. \r\n"
-      "\r\n";
-  EXPECT_EQ(sistema_.Uscita(), attesa);
-
-  // The character counts of the usage text, line by line (line 2 aside).
-  const std::size_t lunghezze[] = {16, 0,  0,  75, 0,  58, 41, 50,
-                                   54, 70, 68, 62, 59, 66, 0};
-  std::string uscita = sistema_.Uscita();
-  std::size_t inizio = 0;
-  for (std::size_t riga = 0; riga < std::size(lunghezze); ++riga) {
-    std::size_t fine = uscita.find("\r\n", inizio);
-    ASSERT_NE(fine, std::string::npos) << "line " << riga + 1;
-    if (riga != 1) {
-      EXPECT_EQ(fine - inizio, lunghezze[riga]) << "line " << riga + 1;
-    }
-    inizio = fine + 2;
-  }
-  EXPECT_EQ(inizio, uscita.size());
-}
-
 TEST_F(ConsoleTest, RedirectedOutputLeavesInBlocksOf128) {
   sistema_.tipo_uscita = TTipoUscita::kAltro;
   console_.ScriviRiga(TestoUtf8(std::string(100, 'a')));

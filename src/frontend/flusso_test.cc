@@ -34,6 +34,8 @@ std::string Esegui(TSistemaFinto* sistema,
   return sistema->Uscita();
 }
 
+// The usage text, as the console writes it; its bytes are checked end to
+// end, against the built tool.
 std::string Usage() {
   TSistemaFinto sistema;
   TConsole console(&sistema);
@@ -42,21 +44,16 @@ std::string Usage() {
   return sistema.Uscita();
 }
 
+// The usage text, then the closing empty line, and nothing else is done.
 TEST(FlussoTest, UsageWithFewerThanTwoArguments) {
   for (const auto& argomenti : std::vector<std::vector<std::string>>{
            {}, {"questo.txt"}, {"-n"}, {"-n questo.txt"}}) {
     TSistemaFinto sistema;
-    std::string uscita = Esegui(&sistema, argomenti);
-    EXPECT_EQ(uscita, Usage() + "\r\n");
-    std::size_t righe = 0;
-    for (std::size_t i = uscita.find("\r\n"); i != std::string::npos;
-         i = uscita.find("\r\n", i + 2)) {
-      ++righe;
-    }
-    EXPECT_EQ(righe, 16u);
-    // Line 14, then the usage text's own empty line and the closing one.
-    EXPECT_EQ(uscita.substr(uscita.size() - 10), "ve. \r\n\r\n\r\n");
+    sistema.AggiungiFile("questo.txt");
+    EXPECT_EQ(Esegui(&sistema, argomenti), Usage() + "\r\n");
     EXPECT_FALSE(Continua);
+    EXPECT_TRUE(sistema.operazioni.empty());
+    EXPECT_EQ(sistema.sonde, 0);
   }
 }
 
@@ -286,37 +283,59 @@ class FlussoTargetTest : public FlussoFileTest {
   }
 };
 
-TEST_F(FlussoTargetTest, ADatedTargetIsKeptWithoutS) {
-  Appare("questo_20070831.txt", 1);
-  EXPECT_EQ(Esegui({"-d", "questo.txt"}),
-            "Errore: Il file da creare \"questo_20070831.txt\" esiste gi" +
-                std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
-  EXPECT_TRUE(sistema_.operazioni.empty());
-}
-
-TEST_F(FlussoTargetTest, SReplacesADatedTargetInOneStep) {
-  Appare("questo_20070831.txt", 1);
-  EXPECT_EQ(Esegui({"-d", "-s", "-c", "questo.txt"}),
-            "Copiato file origine in \"questo_20070831.txt\".\r\n");
-  Appare("questo_20070831.txt", 1);
-  EXPECT_EQ(Esegui({"-d", "-s", "questo.txt"}),
-            "Rinominato file origine in \"questo_20070831.txt\".\r\n");
-  EXPECT_EQ(sistema_.operazioni,
-            (std::vector<std::string>{"sostituisci copia", "sostituisci"}));
-  EXPECT_EQ(Contenuto("questo_20070831.txt"), "dati");
-  EXPECT_FALSE(Esiste("questo.txt"));
-}
-
-TEST_F(FlussoTargetTest, ATargetThatCannotBeReplacedIsAFailure) {
-  // The target still exists afterwards, but it is not the new file.
-  Appare("questo_20070831.txt", 1);
-  sistema_.operazioni_falliscono = true;
-  EXPECT_EQ(Esegui({"-d", "-s", "questo.txt"}),
-            "Errore durante la rinomina in \"questo_20070831.txt\".\r\n");
-  EXPECT_EQ(Esegui({"-d", "-s", "-c", "questo.txt"}),
-            "Errore durante la copia in \"questo_20070831.txt\".\r\n");
-  EXPECT_EQ(Contenuto("questo_20070831.txt"), "altrui");
-  EXPECT_EQ(Contenuto("questo.txt"), "dati");
+// A dated target that appears just before its check stays without -s, and
+// is replaced in one step with it; a replacement that fails keeps it.
+TEST_F(FlussoTargetTest, ADatedTargetThatAppearsBeforeItsCheck) {
+  const std::string gia = TestoOem(TestoUtf8("gi\xc3\xa0"));
+  const struct {
+    std::vector<std::string> argomenti;
+    bool falliscono;
+    std::string atteso;
+    const char* operazione;  // or none
+    const char* dopo;        // what the target then holds
+  } casi[] = {
+      {{"-d", "questo.txt"},
+       false,
+       "Errore: Il file da creare \"questo_20070831.txt\" esiste " + gia + ".",
+       nullptr,
+       "altrui"},
+      {{"-d", "-s", "-c", "questo.txt"},
+       false,
+       "Copiato file origine in \"questo_20070831.txt\".",
+       "sostituisci copia",
+       "dati"},
+      {{"-d", "-s", "questo.txt"},
+       false,
+       "Rinominato file origine in \"questo_20070831.txt\".",
+       "sostituisci",
+       "dati"},
+      {{"-d", "-s", "questo.txt"},
+       true,
+       "Errore durante la rinomina in \"questo_20070831.txt\".",
+       "sostituisci",
+       "altrui"},
+      {{"-d", "-s", "-c", "questo.txt"},
+       true,
+       "Errore durante la copia in \"questo_20070831.txt\".",
+       "sostituisci copia",
+       "altrui"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.atteso);
+    sistema_.voci.clear();
+    sistema_.operazioni.clear();
+    sistema_.AggiungiFile("questo.txt", "dati");
+    sistema_.operazioni_falliscono = c.falliscono;
+    Appare("questo_20070831.txt", 1);
+    EXPECT_EQ(Esegui(c.argomenti), c.atteso + "\r\n");
+    EXPECT_EQ(sistema_.operazioni,
+              c.operazione == nullptr ? std::vector<std::string>{}
+                                      : std::vector<std::string>{c.operazione});
+    EXPECT_EQ(Contenuto("questo_20070831.txt"), c.dopo);
+    const bool spostato = !c.falliscono && c.operazione != nullptr &&
+                          std::string(c.operazione) == "sostituisci";
+    EXPECT_EQ(Esiste("questo.txt"), !spostato);
+  }
 }
 
 // A number is the tool's to choose: one that another process takes after
