@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# End to end, races for the same numbers: loops that copy one file with
+# -c -n and loops that number files re-created under one name with -n, all
+# into one folder, while another process keeps creating the next free
+# numbered names without ever replacing a file (O_EXCL). Every run
+# succeeds, nothing is replaced or lost, and the files add up.
+# Usage: corse.sh PATH_TO_TOLBEX
+. "$(dirname "$0")/lib.sh" "$1"
+
+race_start=$SECONDS
+[ "$windows" = 1 ] && { loops=4 runs=50; } || { loops=8 runs=200; }
+mkdir race && cd race || exit 1
+printf 'source\n' >questo.txt
+: >../race.made
+(
+  set -C
+  i=0 n=1
+  while [ ! -e ../race.stop ] && [ "$i" -lt 2000 ]; do
+    for ((w = RANDOM % 500; w > 0; w--)); do :; done
+    while printf -v name 'questo_%03X.txt' "$n" && [ -e "$name" ]; do
+      n=$((n + 1))
+    done
+    i=$((i + 1))
+    { printf 'racer %d\n' "$i" >"$name"; } 2>/dev/null &&
+      printf '%s racer %d\n' "$name" "$i" >>../race.made
+  done
+) &
+racer=$!
+# first_line ARGS...: the tool's exit code and the first line it wrote to
+# standard output, read whole (a reader that leaves early would test a
+# closed pipe instead). Standard error is left out: an error report shows
+# in the exit code, and Wine now and then has something of its own to say.
+first_line() {
+  local line code
+  line=$(run_tool "$@" 2>/dev/null)
+  code=$?
+  line=${line%%$'\n'*}
+  printf '%s %s\n' "$code" "${line%$'\r'}"
+}
+copy_loop() {
+  for ((r = 0; r < runs; r++)); do first_line -c -n questo.txt; done
+}
+# rename_loop K: each run makes pK/r.txt, holding "K R", and numbers it
+# into this folder through a date part that climbs out of pK/r_x.
+rename_loop() {
+  mkdir -p "p$1/r_x"
+  for ((r = 0; r < runs; r++)); do
+    printf '%s %s\n' "$1" "$r" >"p$1/r.txt"
+    first_line -n "-d'x/../../r'" "p$1/r.txt"
+  done
+}
+pids=()
+for ((k = 0; k < loops; k++)); do
+  copy_loop >"../race.c$k" &
+  pids+=($!)
+  rename_loop "$k" >"../race.r$k" &
+  pids+=($!)
+done
+wait "${pids[@]}"
+touch ../race.stop
+wait "$racer"
+cat ../race.c* >../race.copies
+cat ../race.r* >../race.renames
+copied=$(grep -c '^0 Copiato file origine in "questo_[0-9A-F]*\.txt"\.$' ../race.copies)
+renamed=$(grep -c '^0 Rinominato file origine in "p[0-9]*/r_x/\.\./\.\./r_[0-9A-F]*\.txt"\.$' ../race.renames)
+made=$(wc -l <../race.made)
+intact=0
+while read -r name who i; do
+  read -r content <"$name" && [ "$content" = "$who $i" ] && intact=$((intact + 1))
+done <../race.made
+copies=0
+for f in questo_*.txt; do
+  read -r content <"$f" && [ "$content" = source ] && copies=$((copies + 1))
+done
+# Each renamed file holds its own "K R", and none is missing.
+numbered=$(cat r_*.txt | sort -u | wc -l)
+files=$(find . -type f | wc -l)
+total=$((loops * runs))
+echo "race: $copied of $total copies and $renamed of $total renames done," \
+  "$made files made by the other process, $files files at the end"
+[ "$copied" = "$total" ] && [ "$renamed" = "$total" ] &&
+  [ "$intact" = "$made" ] && [ "$copies" = "$copied" ] &&
+  [ "$numbered" = "$total" ] &&
+  [ "$files" = $((1 + made + copied + renamed)) ] && ok ||
+  fail "race: $intact of $made intact, $copies copies, $numbered renamed" \
+    "files, $files files; $(grep -hv '^0 [CR]' ../race.copies ../race.renames | sort | uniq -c | head -3)"
+cd .. && rm -r race race.stop race.made race.[cr]*
+echo "race took $((SECONDS - race_start)) s"
+
+
+finish

@@ -1,0 +1,208 @@
+# What every end-to-end section shares. A section sources it with the path
+# of the built tool as its first argument:
+#   . "$(dirname "$0")/lib.sh" "$1"
+# and ends with `finish`. TOLBEX_EMULATOR, when set, runs the tool (Wine for
+# the Windows build); TOLBEX_WINDOWS=1 marks that build, so that a section
+# leaves out what only a POSIX system can set up.
+#
+# Each section runs in a new scratch folder, $work, where the tool's
+# standard output and error go to $out and $err. Checks count through
+# files, so that a check inside a subshell or a pipeline counts as well.
+# Whatever a section mounts or attaches is released when it ends, however
+# it ends, and `finish` fails when something was not.
+set -u
+tool=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+emulator=${TOLBEX_EMULATOR:-}
+windows=${TOLBEX_WINDOWS:-0}
+[ "$windows" = 1 ] && module=tolbex.exe || module=tolbex
+
+work=$(mktemp -d)
+tally=$(mktemp -d)  # one line per check in passed and failed
+: >"$tally/passed"
+: >"$tally/failed"
+out=$work/out
+err=$work/err
+mounts=()      # mounted by the section: unmounted, the last first
+mount_loop=()  # for each of them, its loop device, or ""
+release() {
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null
+    [ -z "${mount_loop[i]}" ] || losetup -d "${mount_loop[i]}" 2>/dev/null
+  done
+  mounts=()
+  mount_loop=()
+}
+cleanup() {
+  release
+  chattr -R -i -a "$work" 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work" "$tally"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+ok() { echo >>"$tally/passed"; }
+fail() {
+  echo >>"$tally/failed"
+  echo "FAIL: $*"
+}
+
+# finish: releases what the section mounted and attached, checks that
+# nothing of it is left, says how many checks passed and failed, and
+# fails when one did.
+finish() {
+  cd / || exit 1
+  release
+  if grep -qF " $work" /proc/mounts; then
+    fail "mounts left: $(grep -F " $work" /proc/mounts)"
+  fi
+  # A FUSE daemon lets its loop device go a moment after the unmount.
+  local i
+  for ((i = 0; i < 50; i++)); do
+    losetup -a 2>/dev/null | grep -qF "$work/" || break
+    sleep 0.1
+  done
+  if losetup -a 2>/dev/null | grep -qF "$work/"; then
+    fail "loop devices left: $(losetup -a | grep -F "$work/")"
+  fi
+  local passed failed
+  passed=$(wc -l <"$tally/passed")
+  failed=$(wc -l <"$tally/failed")
+  printf '%d passed, %d failed\n' "$passed" "$failed"
+  [ "$failed" = 0 ]
+}
+
+# is_root: true as root; else says on a line that WHAT is skipped.
+is_root() {
+  [ "$(id -u)" = 0 ] && return 0
+  echo "skipped: $* (needs root)"
+  return 1
+}
+
+# has_locale LOCALE WHAT: true when LOCALE is installed; else says on a
+# line that WHAT is skipped.
+has_locale() {
+  local listed
+  listed=$(printf '%s' "$1" | tr 'A-Z' 'a-z' | tr -d -- '-')
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx -- "$listed" && return 0
+  echo "skipped: $2 ($1 is not installed)"
+  return 1
+}
+
+# mounted DIR [LOOP]: DIR was mounted, on the loop device LOOP if given.
+mounted() {
+  mounts+=("$1")
+  mount_loop+=("${2-}")
+}
+
+# mount_fs TYPE DIR: makes DIR and mounts a new small file system of TYPE
+# there: tmpfs, or exfat (exfat-fuse), xfs or btrfs on a loop device. Needs
+# root; when it cannot, it says so on a line and fails.
+mount_fs() {
+  local type=$1 dir=$2 image loop=
+  mkdir -p "$dir"
+  is_root "the cases on $type" || return 1
+  case $type in
+    tmpfs) mount -t tmpfs -o size=64m tolbex-test "$dir" ;;
+    *)
+      image=$(mktemp -p "$work" "$type.XXXXXX") &&
+        truncate -s 320M "$image" && case $type in
+          exfat) mkfs.exfat "$image" ;;
+          *) "mkfs.$type" -q "$image" ;;
+        esac >/dev/null 2>&1 && loop=$(losetup -f --show "$image") && {
+        case $type in
+          exfat) mount.exfat-fuse "$loop" "$dir" ;;
+          *) mount "$loop" "$dir" ;;
+        esac >/dev/null 2>&1 || { losetup -d "$loop"; false; }
+      }
+      ;;
+  esac || {
+    echo "skipped: the cases on $type (cannot mount it here)"
+    return 1
+  }
+  mounted "$dir" "$loop"
+}
+# umount_last: unmounts what was mounted last, and detaches its loop
+# device.
+umount_last() {
+  umount "${mounts[-1]}" || return 1
+  [ -z "${mount_loop[-1]}" ] || losetup -d "${mount_loop[-1]}"
+  unset 'mounts[-1]' 'mount_loop[-1]'
+}
+
+# run_tool ARGS...: runs the tool, through the emulator if there is one.
+run_tool() {
+  if [ -n "$emulator" ]; then
+    "$emulator" "$tool" "$@"
+  else
+    "$tool" "$@"
+  fi
+}
+
+# tolbex ARGS...: runs the tool with stdout in $out, stderr in $err, code in
+# rc.
+tolbex() {
+  run_tool "$@" >"$out" 2>"$err"
+  rc=$?
+}
+
+# expect NAME RC STDOUT [STDERR]: compares the last run byte for byte.
+expect() {
+  local name=$1 want_rc=$2 want_out=$3 want_err=${4-}
+  if [ "$rc" != "$want_rc" ]; then
+    fail "$name: exit code $rc, expected $want_rc"
+  elif [ "$(od -An -tx1 "$out")" != "$(printf '%s' "$want_out" | od -An -tx1)" ]; then
+    fail "$name: standard output"
+    od -c "$out" | head -20
+  elif [ "$(sed -E 's/ at [0-9A-F]{8}\./ at XXXXXXXX./' "$err" | od -An -tx1)" != \
+    "$(printf '%s' "$want_err" | od -An -tx1)" ]; then
+    fail "$name: standard error"
+    od -c "$err" | head -20
+  else
+    ok
+  fi
+}
+
+# report CLASS MESSAGE: sets rep to the error report on standard error.
+report() {
+  printf -v rep 'Exception %s in module %s at XXXXXXXX.\r\n%s\r\n\r\n' \
+    "$1" "$module" "$2"
+}
+
+nl=$'\r\n'
+# renamed NAME, copied NAME: the line of a successful run, without its end.
+renamed() { printf 'Rinominato file origine in "%s".' "$1"; }
+copied() { printf 'Copiato file origine in "%s".' "$1"; }
+# exists NAME: the line for a target that is there, without its end.
+[ "$windows" = 1 ] && gia=$'\x85' || gia=$'\xc3\xa0'
+exists() { printf 'Errore: Il file da creare "%s" esiste gi%s.' "$1" "$gia"; }
+
+# same FILE1 FILE2: true when both hold the same bytes.
+same() { cmp -s "$1" "$2"; }
+# only NAME...: true when the current folder holds exactly these names.
+only() { [ "$(ls -A | sort | xargs)" = "$*" ]; }
+# state: every name below the current folder, its kind, file and content,
+# for "nothing changed".
+state() {
+  find . -printf '%p %y %i %n %l\n' | sort
+  find . -type f -exec cat {} + | cksum
+}
+
+# same_file SOURCE TARGET DATE: with -s (and -c) the target is the source
+# itself: message 3 with the source's name, and nothing changes; without
+# -s, message 4 as for any target that exists.
+same_file() {
+  local before opts
+  before=$(state)
+  for opts in "-s" "-s -c"; do
+    # shellcheck disable=SC2086
+    tolbex $opts "-d$3" "$1"
+    expect "$1 and $2 are one file, $opts" 0 \
+      "Errore: Le opzioni indicate creano lo stesso file\"$1\".$nl$nl"
+  done
+  tolbex "-d$3" "$1"
+  expect "$1 and $2 are one file, no -s" 0 "$(exists "$2")$nl$nl"
+  [ "$(state)" = "$before" ] && ok || fail "$1 and $2: files changed"
+}

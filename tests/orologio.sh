@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End to end, the date part under a fixed clock (faketime, which reaches
+# dynamically linked programs only): formats, locales, eras, the time zone,
+# a leap second, a clock beyond 9999, and targets that exist or lie across
+# file systems.
+# Usage: orologio.sh PATH_TO_TOLBEX
+. "$(dirname "$0")/lib.sh" "$1"
+
+if ! command -v faketime >/dev/null; then
+  echo "skipped: the date part under a fixed clock (no faketime here)"
+  finish
+  exit
+fi
+
+# at 'YYYY-MM-DD hh:mm:ss' LOCALE ARGS...: runs the tool at that moment,
+# UTC, with that locale's settings.
+at() {
+  local moment=$1 locale=$2
+  shift 2
+  TZ=UTC LC_ALL=$locale faketime -f "$moment" "$tool" "$@" >"$out" 2>"$err"
+  rc=$?
+}
+friday='2007-08-31 16:55:07'
+
+mkdir date && cd date || exit 1
+printf 'uno\n' >questo.txt
+cp questo.txt ../originale
+for args in "-dyyyymmdd" "-d" "-D" "-dYYYYMMDD -s"; do
+  # shellcheck disable=SC2086
+  at "$friday" C $args questo.txt
+  expect "$args" 0 "$(renamed questo_20070831.txt)$nl$nl"
+  mv questo_20070831.txt questo.txt
+done
+at "$friday" C -dhhnn -n questo.txt
+expect "-dhhnn -n" 0 "$(renamed questo_1655_001.txt)$nl$nl"
+mv questo_1655_001.txt questo.txt
+at "$friday" C "-dhh.nnAM/PM" questo.txt
+expect "12-hour clock, lower-cased" 0 "$(renamed questo_04.55pm.txt)$nl$nl"
+mv questo_04.55pm.txt questo.txt
+if has_locale it_IT.UTF-8 "Italian names"; then
+  at '2007-08-27 09:00:00' it_IT.UTF-8 -dddd-dddd-mmmm questo.txt
+  expect "Italian names on a Monday" 0 "$(renamed questo_lun-lunedì-agosto.txt)$nl$nl"
+  mv questo_lun-luned* questo.txt
+fi
+if has_locale ja_JP.UTF-8 "Japanese eras"; then
+  at "$friday" ja_JP.UTF-8 -dggee-g-e questo.txt
+  expect "Japanese eras" 0 "$(renamed questo_平成19-平-19.txt)$nl$nl"
+  mv questo_平成19-平-19.txt questo.txt
+fi
+# 16:55 UTC is 01:55 the next day in Tokyo.
+TZ=Asia/Tokyo LC_ALL=C faketime @1188579307 "$tool" -dddhhnn questo.txt \
+  >"$out" 2>"$err"; rc=$?
+expect "the clock in TZ's zone" 0 "$(renamed questo_010155.txt)$nl$nl"
+mv questo_010155.txt questo.txt
+same questo.txt ../originale && only questo.txt && ok ||
+  fail "date part: files on disk"
+
+# An existing target stays without -s and is replaced in one step with it.
+printf 'vecchio\n' >questo_20070831.txt
+at "$friday" C -d questo.txt
+expect "date part already there" 0 \
+  "$(exists questo_20070831.txt)$nl$nl"
+[ "$(cat questo_20070831.txt)" = vecchio ] && ok || fail "target replaced"
+at "$friday" C -d -s -c questo.txt
+expect "-s -c replaces" 0 "$(copied questo_20070831.txt)$nl$nl"
+same questo_20070831.txt questo.txt && ok || fail "-s -c: target content"
+rm questo_20070831.txt
+
+# A "/" in the date part names a folder: the move fails where there is
+# none, and crosses file systems where it is a link to /dev/shm. Italian
+# writes "/" between the day and the month, as C does.
+has_locale it_IT.UTF-8 "the Italian date separator (C's instead)" &&
+  it=it_IT.UTF-8 || it=C
+at "$friday" "$it" -ddd/mm questo.txt
+expect "a date part with a slash" 0 \
+  "Errore durante la rinomina in \"questo_31/08.txt\".$nl$nl"
+same questo.txt ../originale && ok || fail "slash: source changed"
+shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+ln -s "$shm" questo_31
+at "$friday" "$it" -ddd/mm -c questo.txt
+expect "a copy across file systems" 0 "$(copied questo_31/08.txt)$nl$nl"
+at "$friday" "$it" -ddd/mm questo.txt
+expect "a move across file systems, target there" 0 \
+  "$(exists questo_31/08.txt)$nl$nl"
+rm "$shm/08.txt"
+at "$friday" "$it" -ddd/mm questo.txt
+expect "a move across file systems" 0 "$(renamed questo_31/08.txt)$nl$nl"
+same "$shm/08.txt" ../originale && [ ! -e questo.txt ] &&
+  [ "$(ls -A "$shm")" = 08.txt ] && ok || fail "cross-file-system move"
+mv "$shm/08.txt" questo.txt
+rm -r questo_31 "$shm"
+
+# A leap second, in a zone that counts them, is the second before it.
+if [ -e /usr/share/zoneinfo/right/UTC ]; then
+  TZ=right/UTC faketime -f '@2016-12-31 23:59:60' "$tool" -dhhnnss \
+    questo.txt >"$out" 2>"$err"; rc=$?
+  expect "a leap second" 0 "$(renamed questo_235959.txt)$nl$nl"
+  mv questo_235959.txt questo.txt
+else
+  echo "skipped: a leap second (no right/UTC time zone here)"
+fi
+
+# A clock beyond 9999 cannot be encoded: the report, exit code 1.
+TZ=UTC faketime @253402300800 "$tool" -d questo.txt >"$out" 2>"$err"; rc=$?
+report EConvertError 'Invalid argument to date encode.'
+expect "a clock in the year 10000" 1 "" "$rep"
+same questo.txt ../originale && only questo.txt && ok ||
+  fail "clock out of range: files on disk"
+cd ..
+
+finish

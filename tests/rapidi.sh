@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# End to end, the quick cases: the usage text, renames and copies in one
+# folder, names of one file, the locale's names and standard output that
+# cannot be written. Needs nothing but the built tool, and no root.
+# Usage: rapidi.sh PATH_TO_TOLBEX
+. "$(dirname "$0")/lib.sh" "$1"
+
+# --- usage text: its bytes, the one place they are pinned
+usage=$(
+  cat "$here/usage.txt"
+  printf x
+)
+usage=${usage%x}
+tolbex; expect "usage, no argument" 0 "$usage"
+tolbex questo.txt; expect "usage, one argument" 0 "$usage"
+tolbex -n; expect "usage, one option" 0 "$usage"
+tolbex "-n questo.txt"; expect "usage, one quoted argument" 0 "$usage"
+tolbex "" questo.txt; expect "usage, an empty argument does not count" 0 "$usage"
+
+# --- the scan
+tolbex -n -c; expect "options without a file name" 0 \
+  "Errore: Nome file non indicato.$nl$nl"
+
+# --- renaming and copying
+mkdir files && cd files || exit 1
+printf 'uno\n' >questo.txt
+cp questo.txt ../originale
+tolbex -n questo.txt
+expect "-n renames" 0 "$(renamed questo_001.txt)$nl$nl"
+same questo_001.txt ../originale && only questo_001.txt && ok ||
+  fail "-n: files on disk"
+
+mv questo_001.txt questo.txt && printf 'vecchio\n' >questo_001.txt
+tolbex -c -N questo.txt
+expect "-c -n copies to the next free name" 0 "$(copied questo_002.txt)$nl$nl"
+same questo_002.txt questo.txt && same questo.txt ../originale &&
+  [ "$(cat questo_001.txt)" = vecchio ] && ok || fail "-c -n: files on disk"
+rm questo_001.txt questo_002.txt
+
+for option in -c -s -; do
+  tolbex $option questo.txt
+  expect "$option alone changes nothing" 0 \
+    "Errore: Le opzioni indicate creano lo stesso file\"questo.txt\".$nl$nl"
+done
+
+tolbex altro.txt questo.txt
+expect "file names alone: the last is numbered" 0 \
+  "$(renamed questo_001.txt)$nl$nl"
+mv questo_001.txt questo.txt
+
+mkdir cartella
+tolbex -n cartella
+expect "a folder as the source" 0 \
+  "Errore: \"cartella\" non trovato o non accessibile.$nl$nl"
+tolbex -n manca.txt
+expect "a missing source" 0 \
+  "Errore: \"manca.txt\" non trovato o non accessibile.$nl$nl"
+
+mkdir questo_001.txt
+tolbex -n questo.txt
+expect "a folder bearing the target's name" 0 \
+  "Errore durante la rinomina in \"questo_001.txt\".$nl$nl"
+same questo.txt ../originale && [ -d questo_001.txt ] && ok ||
+  fail "folder as target: files on disk"
+rmdir questo_001.txt cartella
+
+mkdir sotto && cp ../originale sotto/report
+tolbex -n sotto/report
+expect "a name with a folder" 0 "$(renamed sotto/report_001)$nl$nl"
+rm -r sotto
+
+# Names past MAX_PATH (260 characters) work where the system allows them.
+printf -v long '%s/' "$(printf '%060d' 1)" "$(printf '%060d' 2)" \
+  "$(printf '%060d' 3)" "$(printf '%060d' 4)" "$(printf '%060d' 5)"
+mkdir -p "$long" && cp ../originale "${long}q.txt"
+printf 'vecchio\n' >"${long}q_x.txt"
+tolbex -c -n "${long}q.txt"
+expect "a long name, -c -n" 0 "$(copied "${long}q_001.txt")$nl$nl"
+tolbex -s -c "-d'x'" "${long}q.txt"
+expect "a long name, -s -c" 0 "$(copied "${long}q_x.txt")$nl$nl"
+tolbex -n "${long}q.txt"
+expect "a long name, -n" 0 "$(renamed "${long}q_002.txt")$nl$nl"
+same "${long}q_x.txt" ../originale && [ "$(ls -A "$long" | xargs)" = \
+  "q_001.txt q_002.txt q_x.txt" ] && ok || fail "long name: $(ls -A "$long")"
+rm -r "${long%%/*}"
+
+if [ "$windows" != 1 ]; then
+  # A link to nothing counts as missing, so the number search takes its
+  # name; the move must not replace the link.
+  ln -s nowhere questo_001.txt
+  tolbex -n questo.txt
+  expect "a dangling link with the target's name" 0 \
+    "Errore durante la rinomina in \"questo_001.txt\".$nl$nl"
+  [ -L questo_001.txt ] && same questo.txt ../originale && ok ||
+    fail "dangling link: files on disk"
+  rm questo_001.txt
+
+  # A copy that fails part way (a file-size limit below the file's size)
+  # leaves no target and no temporary file.
+  head -c 1000000 /dev/zero >grande
+  (
+    ulimit -f 100
+    exec "$tool" -c -n grande >"$out" 2>"$err"
+  )
+  rc=$?
+  expect "a copy that fails part way" 0 \
+    "Errore durante la copia in \"grande_001\".$nl$nl"
+  only grande questo.txt && ok || fail "failed copy left files: $(ls -A)"
+  rm grande
+
+  # With standard output closed, the copy must not land in descriptor 1.
+  "$tool" -c -n questo.txt >&- 2>"$err"
+  rc=$?
+  [ "$rc" = 1 ] && same questo_001.txt ../originale && ok ||
+    fail "closed standard output: the copy got console bytes"
+  rm questo_001.txt
+fi
+cd .. && rm -r files
+
+# --- names of one file: a link or a hard link to the target is the source
+# itself, never replaced; a link moved elsewhere is moved
+mkdir safe && cd safe || exit 1
+printf 'PRECIOUS\n' >f_x.txt
+ln -s f_x.txt f.txt
+same_file f.txt f_x.txt "'x'"
+printf 'S\n' >h.txt
+ln h.txt h_x.txt
+same_file h.txt h_x.txt "'x'"
+rm f.txt f_x.txt h.txt h_x.txt
+
+if [ "$windows" = 1 ]; then
+  # A replacing move across file systems whose source cannot be removed (a
+  # read-only one) leaves both as they were.
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  mkdir src && ln -s "$shm" src/f_x
+  printf 'SRC\n' >src/f.txt
+  printf 'OLD\n' >"$shm/x.txt"
+  chmod a-w src/f.txt
+  before=$(
+    state
+    ls -A "$shm"
+    cat "$shm/x.txt"
+  )
+  tolbex -s "-d'x/x'" src/f.txt
+  expect "-s with a read-only source" 0 \
+    "Errore durante la rinomina in \"src/f_x/x.txt\".$nl$nl"
+  [ "$(
+    state
+    ls -A "$shm"
+    cat "$shm/x.txt"
+  )" = "$before" ] && ok || fail "-s with a read-only source: files changed"
+  chmod u+w src/f.txt
+  rm -r src "$shm"
+else
+  # A link moved into another folder is moved, even though it now leads
+  # nowhere.
+  mkdir -p sub/l_x other
+  printf 'r\n' >sub/real.txt
+  ln -s real.txt sub/l.txt
+  tolbex "-d'x/../../other/l'" sub/l.txt
+  expect "a relative link moved elsewhere" 0 \
+    "$(renamed sub/l_x/../../other/l.txt)$nl$nl"
+  [ -L other/l.txt ] && [ ! -L sub/l.txt ] && ok || fail "link not moved"
+  rm -r sub other
+fi
+cd .. && rm -r safe
+
+if [ "$windows" != 1 ]; then
+  # --- the locale's names, on the static build too (date tells the day).
+  # In Latin-1 too: the name in the locale's own bytes, as date writes it.
+  mkdir names && cd names || exit 1
+  : >questo.txt
+  for locale in it_IT.UTF-8 it_IT.ISO-8859-1; do
+    has_locale "$locale" "the day's name in $locale" || continue
+    before=$(LC_ALL=$locale date +%A)
+    LC_ALL=$locale "$tool" -ddddd questo.txt >"$out" 2>"$err"
+    after=$(LC_ALL=$locale date +%A)
+    for name in "questo_$before.txt" "questo_$after.txt"; do
+      [ -e "$name" ] && mv "$name" questo.txt && break
+    done
+    [ -e questo.txt ] && only questo.txt && ok ||
+      fail "Italian day name in $locale: $(ls | od -c | head -3)"
+  done
+  cd .. && rm -r names
+
+  # --- standard output that cannot be written
+  "$tool" >&- 2>"$err"; rc=$?; : >"$out"
+  report EInOutError 'I/O error 105.'; expect "standard output closed" 1 "" "$rep"
+
+  "$tool" >/dev/full 2>"$err"; rc=$?; : >"$out"
+  report EInOutError 'I/O error 28.'; expect "usage on /dev/full" 1 "" "$rep"
+  "$tool" -n -c >/dev/full 2>"$err"; rc=$?; : >"$out"
+  report EInOutError 'I/O error 28.'; expect "short run on /dev/full" 1 "" "$rep"
+
+  # A pipe whose reader has gone: the FIFO is opened for reading and writing,
+  # a writer is added, and the first descriptor, the only reader, is closed.
+  mkfifo pipe
+  exec 5<>pipe 6>pipe 5>&-
+  "$tool" >&6 2>"$err"; rc=$?; : >"$out"
+  report EInOutError 'I/O error 32.'; expect "usage into a closed pipe" 1 "" "$rep"
+  "$tool" -n -c >&6 2>"$err"; rc=$?; : >"$out"
+  expect "short run into a closed pipe: fits the buffer" 0 "" ""
+  exec 6>&-
+  rm pipe
+
+  # A closed standard output is not reused for the first file opened.
+  "$tool" >&- 2>&-; rc=$?
+  [ "$rc" = 1 ] && ok || fail "stdout and stderr closed: exit code $rc"
+fi
+
+finish
