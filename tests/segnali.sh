@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# End to end, copies cut short: a 1 GiB copy, a replacing copy and a move
+# End to end, runs cut short: a 1 GiB copy, a replacing copy and a move
 # across file systems (to a tmpfs), each killed with SIGINT and with
 # SIGKILL once its new file is open, leave nothing behind; where the file
 # system has no unnamed files (exFAT, mounted as root), SIGINT, SIGTERM and
 # SIGHUP remove the named one, and a target that appears meanwhile is never
-# replaced.
+# replaced. Then power cuts (root): a file system shut down right after a
+# run, as a power cut would, loses nothing the run destroyed.
 # Usage: segnali.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -109,5 +110,79 @@ CASES
   umount_last
 fi
 cd .. && rm -rf cut
+
+# --- a power cut right after a run: xfs_io's shutdown stops the file
+# system at once, dropping every block not yet on disk, as a cut does.
+# Mounted again, whatever the run destroyed (the source of a move, an old
+# target) has its complete replacement there.
+mkdir cuts && cd cuts || exit 1
+if ! command -v xfs_io >/dev/null; then
+  echo "skipped: power cuts (no xfs_io here)"
+elif is_root "power cuts"; then
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  head -c 8M /dev/urandom >new.dat
+  printf 'OLD\n' >old.dat
+  # after_cut WHAT: what WHAT holds after the cut: new, old, or broken.
+  after_cut() {
+    if same "$1" new.dat; then
+      echo new
+    elif same "$1" old.dat; then
+      echo old
+    else
+      echo "broken ($(stat -c %s "$1" 2>/dev/null || echo none) bytes)"
+    fi
+  }
+  for type in xfs ext4; do
+    # Without reflinks, xfs copies data as ext4 does.
+    case $type in
+      xfs) options=(-m reflink=0) ;;
+      *) options=() ;;
+    esac
+    while read -r case_name old opts source; do
+      image=$(mktemp -p "$work" "$type.XXXXXX")
+      truncate -s 320M "$image" &&
+        "mkfs.$type" -q "${options[@]}" "$image" >/dev/null 2>&1 &&
+        mkdir -p m && mount -o loop "$image" m || {
+        echo "skipped: power cuts on $type (cannot mount it here)"
+        rm -f "$image"
+        break
+      }
+      mounted "$PWD/m"
+      cp new.dat "$source"
+      [ "$old" = 1 ] && cp old.dat m/t.txt
+      ln -sfn "$PWD/m" "${source%.txt}_x"
+      # shellcheck disable=SC2086
+      tolbex ${opts//_/ } "$source"
+      case $opts in
+        *-c*) expect "$type, $case_name" 0 "$(copied "${source%.txt}_x/t.txt")$nl$nl" ;;
+        *) expect "$type, $case_name" 0 "$(renamed "${source%.txt}_x/t.txt")$nl$nl" ;;
+      esac
+      [ -e "$source" ] && kept=1 || kept=0
+      xfs_io -x -c "shutdown -f" m
+      umount_last && mount -o loop "$image" m && mounted "$PWD/m" || {
+        fail "$type, $case_name: cannot mount it again"
+        break
+      }
+      # What the run destroyed, the source of a move or an old target,
+      # must have its replacement whole; a copy that replaced nothing may
+      # leave either.
+      got=$(after_cut m/t.txt)
+      if [ "$got" = new ] || { [ "$kept" = 1 ] && [ "$old" = 1 ] && [ "$got" = old ]; }; then
+        ok
+      else
+        fail "$type, $case_name: after the cut the target is $got," \
+          "the source $([ "$kept" = 1 ] && echo kept || echo removed)"
+      fi
+      umount_last
+      rm -f "$image" "$source" "${source%.txt}_x"
+    done <<CASES
+move 0 -d'x/t' $shm/a.txt
+-s-move 1 -s_-d'x/t' $shm/a.txt
+-s-c 1 -s_-c_-d'x/t' m/a.txt
+CASES
+  done
+  rm -r "$shm"
+fi
+cd .. && rm -r cuts
 
 finish
