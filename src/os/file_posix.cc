@@ -137,6 +137,23 @@ bool TieneLeVoci(const std::string& cartella) {
   return (stx.stx_attributes & stx.stx_attributes_mask & kFissa) != 0;
 }
 
+// Makes what |fd| holds durable: on stable storage, should the power go.
+// Where the file system has nothing to flush (EINVAL), there is nothing to
+// wait for.
+bool Durevole(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
+
+// Makes the entries of |cartella| durable, so that a name just given there
+// outlives a power cut.
+bool CartellaDurevole(const std::string& cartella) {
+  const int fd = open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool fatto = Durevole(fd);
+  const int errore = errno;
+  close(fd);
+  errno = errore;
+  return fatto;
+}
+
 // Renames |da| to |a|, which is never replaced: in one step where the file
 // system can (RENAME_NOREPLACE, else a hard link and the old name removed);
 // where it has neither, |a| is looked for just before a plain rename. False,
@@ -194,10 +211,13 @@ void CopiaAttributiEstesi(const Elenca& elenca, const Leggi& leggi,
 // The new file of a copy or of a move across file systems, made in the
 // target's folder and invisible under the target's name until it is
 // complete and put in place. Whatever name it had of its own goes when it
-// is never put in place.
+// is never put in place. A |durevole| one is on stable storage, data and
+// name, before anything it stands in for is destroyed: the old target it
+// replaces, the source of a move.
 class TNuovoFile {
  public:
-  explicit TNuovoFile(std::string cartella) : cartella_(std::move(cartella)) {}
+  TNuovoFile(std::string cartella, bool durevole)
+      : cartella_(std::move(cartella)), durevole_(durevole) {}
   TNuovoFile(const TNuovoFile&) = delete;
   TNuovoFile& operator=(const TNuovoFile&) = delete;
   ~TNuovoFile() {
@@ -277,12 +297,17 @@ class TNuovoFile {
   }
 
   // Gives the complete file the name |*destinazione|, which is never
-  // replaced, or the next name |altro| gives while the names are taken.
+  // replaced, or the next name |altro| gives while the names are taken. A
+  // durable file's name is durable too; should it not become so, the name
+  // goes again.
   bool Colloca(std::string* destinazione, const TAltroNome& altro) {
+    if (!DatiDurevoli()) return false;
     while (!Metti(destinazione->c_str())) {
       if (errno != EEXIST || !altro || !altro(destinazione)) return false;
     }
-    return true;
+    if (NomeDurevole()) return true;
+    unlink(destinazione->c_str());
+    return false;
   }
 
   // Puts the complete file in the place of the existing |destinazione| in
@@ -290,8 +315,11 @@ class TNuovoFile {
   // should removing it fail the old target is put back: either both steps
   // happen or neither.
   bool Sostituisci(const char* destinazione, const char* origine) {
+    // Named first, so that one flush takes the data and the name: while the
+    // data reach the disk, a signal can still end the run.
+    if (!Nomina() || !DatiDurevoli()) return false;
     SegnaliTrattenuti trattenuti;
-    if (!Nomina() || !Chiudi()) return false;
+    if (!Chiudi() || !NomeDurevole()) return false;
     if (origine == nullptr) {
       if (rename(nome_.c_str(), destinazione) != 0) return false;
       DimenticaNome();
@@ -321,7 +349,7 @@ class TNuovoFile {
       }
     }
     DimenticaNome();  // now the old target's name, or no one's
-    if (unlink(origine) == 0) {
+    if (NomeDurevole() && unlink(origine) == 0) {
       unlink(vecchio.c_str());
       return true;
     }
@@ -346,6 +374,13 @@ class TNuovoFile {
     }
     DimenticaNome();
     return true;
+  }
+
+  // For a durable file: its data, then the folder that names it, on
+  // stable storage; true at once for one that need not be.
+  bool DatiDurevoli() const { return !durevole_ || fd_ < 0 || Durevole(fd_); }
+  bool NomeDurevole() const {
+    return !durevole_ || CartellaDurevole(cartella_);
   }
 
   bool Crea() {
@@ -481,6 +516,7 @@ class TNuovoFile {
   static constexpr off_t kFinoAllaFine = std::numeric_limits<off_t>::max();
 
   std::string cartella_;  // where the file is made
+  bool durevole_;         // on stable storage before it stands in for another
   int fd_ = -1;           // the file, while it is being written
   std::string nome_;      // its own name while it has one; else empty
   off_t scritto_ = 0;     // where the data written so far end
@@ -504,7 +540,7 @@ bool SpostaFile(const std::string& origine, std::string* destinazione,
     if (errno == EXDEV) {
       // Another file system: a new file put in place, then the source
       // removed.
-      TNuovoFile nuovo(Cartella(*destinazione));
+      TNuovoFile nuovo(Cartella(*destinazione), true);
       if (!PreparaAltrove(origine, &nuovo) ||
           !nuovo.Colloca(destinazione, altro)) {
         return false;
@@ -520,14 +556,14 @@ bool SpostaFile(const std::string& origine, std::string* destinazione,
 
 bool CopiaFile(const std::string& origine, std::string* destinazione,
                const TAltroNome& altro) {
-  TNuovoFile nuovo(Cartella(*destinazione));
+  TNuovoFile nuovo(Cartella(*destinazione), false);
   return nuovo.Riempi(origine.c_str(), false) &&
          nuovo.Colloca(destinazione, altro);
 }
 
 bool SostituisciFile(const std::string& origine,
                      const std::string& destinazione, bool copia) {
-  TNuovoFile nuovo(Cartella(destinazione));
+  TNuovoFile nuovo(Cartella(destinazione), true);
   if (copia) {
     return nuovo.Riempi(origine.c_str(), false) &&
            nuovo.Sostituisci(destinazione.c_str(), nullptr);

@@ -18,6 +18,10 @@ namespace tolbex {
 // offers none (exFAT, FAT and many FUSE file systems) the name is looked for
 // just before a plain rename, so that only a file made in that instant
 // could be lost. A replacement with -s is one rename over the target.
+//
+// What a power cut leaves: a new file that replaces a target or stands in
+// for the source of a move is flushed (fsync), with the folder that names
+// it, before the old one goes; a plain copy is not.
 bool SpostaFile(const std::string& origine, std::string* destinazione,
                 const TAltroNome& altro);
 bool CopiaFile(const std::string& origine, std::string* destinazione,

@@ -68,8 +68,9 @@ class TSistema {
   // one |altro| gives is tried, and so on, and |*destinazione| is the last
   // name tried. Across file systems a new file is written as by Copia, but
   // with what a move keeps (owner, mode, extended attributes, both times; a
-  // link stays a link), and the source removed once it is complete. Returns
-  // true when the file was moved; on failure nothing has changed.
+  // link stays a link), and the source removed once it is complete and on
+  // stable storage, data and name. Returns true when the file was moved; on
+  // failure nothing has changed.
   virtual bool Sposta(const TTesto& origine, TTesto* destinazione,
                       const TAltroNome& altro) = 0;
 
@@ -79,15 +80,18 @@ class TSistema {
   // permission bits and modification time. Returns true when the copy is in
   // place; on failure nothing is left behind. It is written unnamed where
   // the file system allows, else under a hidden name that an interrupting
-  // signal removes too, and gets its name only when complete.
+  // signal removes too, and gets its name only when complete. It is not
+  // waited for to reach stable storage: it destroys nothing.
   virtual bool Copia(const TTesto& origine, TTesto* destinazione,
                      const TAltroNome& altro) = 0;
 
   // Replaces the existing |destinazione| in one step with |origine|, moved
   // or (with |copia|) copied: afterwards the target is either the new file
   // or, on failure, as it was, and the source where it was. Returns true
-  // when it was replaced. A move across file systems keeps the old target
-  // aside until the source is removed, and puts it back should that fail.
+  // when it was replaced. A new file is on stable storage, data and name,
+  // before it replaces the target. A move across file systems keeps the old
+  // target aside until the source is removed, and puts it back should that
+  // fail.
   // REQUIRES: the two names are not one file (StessoFile).
   virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                            bool copia) = 0;

@@ -622,6 +622,49 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
   fs::remove_all(*altrove);
 }
 
+// What a run destroys, an old target or the source of a move, waits for its
+// replacement to be on stable storage; a flush that fails (EIO, or ENOSPC
+// on a network or thin disk) fails the run, and nothing is destroyed. A
+// plain copy destroys nothing, and does not wait.
+TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
+  std::optional<fs::path> altrove = Lontana(cartella_);
+  if (!altrove) GTEST_SKIP() << "no second file system";
+  const TTesto a = Nome("a"), b = Nome("b");
+  const TTesto lontana_b = (*altrove / "b").native();
+  const struct {
+    const char* nome;
+    std::function<bool()> opera;
+    bool riesce;
+  } casi[] = {
+      {"-s -c", [&] { return sistema_.Sostituisci(a, b, true); }, false},
+      {"-s across", [&] { return sistema_.Sostituisci(a, lontana_b, false); },
+       false},
+      {"a move across", [&] { return Sposta(a, (*altrove / "c").native()); },
+       false},
+      {"-c", [&] { return Copia(a, Nome("c")); }, true},
+  };
+  for (int errore : {EIO, ENOSPC}) {
+    for (const auto& caso : casi) {
+      SCOPED_TRACE(std::string(caso.nome) + " " + std::to_string(errore));
+      Scrivi("a", "nuovo");
+      Scrivi("b", "vecchio");
+      Scrivi(lontana_b, "vecchio");
+      const std::optional<bool> fatto =
+          ConGuasti({{SYS_fsync, errore}, {SYS_fdatasync, errore}}, caso.opera);
+      SALTA_SENZA_SECCOMP(fatto);
+      EXPECT_EQ(*fatto, caso.riesce);
+      EXPECT_EQ(Leggi("a"), "nuovo");
+      EXPECT_EQ(Leggi("b"), "vecchio");
+      EXPECT_EQ(Leggi(lontana_b), "vecchio");
+      const std::vector<std::string> qui = {"a", "b"}, con_c = {"a", "b", "c"};
+      EXPECT_EQ(Voci(), caso.riesce ? con_c : qui);
+      EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
+      fs::remove(Nome("c"));
+    }
+  }
+  fs::remove_all(*altrove);
+}
+
 // Copies of real data, in data and holes, come out byte for byte: in one
 // file system and to another, by the kernel and through the buffer that
 // serves where the kernel cannot copy.

@@ -64,9 +64,30 @@ bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
 }
 
-// Moves |da| over |a|, replacing it, in one step on one volume.
+// Moves |da| over |a|, replacing it, in one step on one volume, and
+// returns once the move is on the disk.
 bool Rimpiazza(const TTesto& da, const TTesto& a) {
-  return MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(da.c_str(), a.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Puts the data of the file |nome| on stable storage, before it stands in
+// for another. FlushFileBuffers asks for write access, which a read-only
+// copy (CopyFileW keeps the attribute) is given for the while.
+bool Durevole(const TTesto& nome) {
+  const DWORD attributi = GetFileAttributesW(nome.c_str());
+  const bool sola_lettura = attributi != INVALID_FILE_ATTRIBUTES &&
+                            (attributi & FILE_ATTRIBUTE_READONLY) != 0;
+  if (sola_lettura) {
+    SetFileAttributesW(nome.c_str(), attributi & ~FILE_ATTRIBUTE_READONLY);
+  }
+  HANDLE file = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool fatto =
+      file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (sola_lettura) SetFileAttributesW(nome.c_str(), attributi);
+  return fatto;
 }
 
 // The volume and file index of what |nome| leads to, links followed.
@@ -132,9 +153,12 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
+  // Across volumes MoveFileExW copies, then deletes the source: write
+  // through, the copy is on the disk before the source goes.
   bool Sposta(const TTesto& origine, TTesto* destinazione,
               const TAltroNome& altro) override {
-    while (!MoveFileW(origine.c_str(), destinazione->c_str())) {
+    while (!MoveFileExW(origine.c_str(), destinazione->c_str(),
+                        MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
         return false;
       }
@@ -163,10 +187,11 @@ class SistemaWindows final : public TSistema {
       }
       if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     }
-    // A complete copy beside the target, moved over it in one step.
+    // A complete copy beside the target, on the disk, moved over it in one
+    // step.
     TTesto nuovo = TemporaneoAccanto(destinazione);
     if (nuovo.empty()) return false;
-    if (!CopyFileW(origine.c_str(), nuovo.c_str(), FALSE)) {
+    if (!CopyFileW(origine.c_str(), nuovo.c_str(), FALSE) || !Durevole(nuovo)) {
       DeleteFileW(nuovo.c_str());
       return false;
     }
