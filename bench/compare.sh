@@ -132,6 +132,22 @@ mapfile -t t < <(measure 3 'rm -f big_001' "$tool -c -n big" \
 row "copy of 1 GiB (cp)" "${t[0]}" "${t[1]}" "${t[2]}" \
   "≤ 1.05 × peer: $(verdict "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { print a / b }')" 1.05)"
 
+# What a power cut must not lose, 1 MiB each: a replacing copy (-s -c) and
+# a move to another file system (from /dev/shm), each on the disk before the
+# old file goes; cp and mv, which do not wait for the disk, for reference.
+head -c 1M /dev/urandom >s && cp s s_x
+shm=$(mktemp -d /dev/shm/tolbex-bench.XXXXXX)
+trap 'rm -rf "$work" "$shm"' EXIT
+mkdir v && ln -s "$work/v" "$shm/s_x"
+mapfile -t t < <(measure 100 true "$tool -s -c -d'x' s" \
+  "$floor sostituisci s s_x" "sh -c 'cp s s.tmp && mv s.tmp s_x'")
+row "durable replacing copy of 1 MiB, -s -c (cp and mv)" "${t[0]}" "${t[1]}" "${t[2]}" \
+  "≤ 1.10 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.10)"
+mapfile -t t < <(measure 100 "bash -c 'rm -f v/s; cp s $shm/s'" \
+  "$tool -d'x/s' $shm/s" "$floor sposta $shm/s v/s" "mv $shm/s v/s")
+row "durable move of 1 MiB from /dev/shm (mv)" "${t[0]}" "${t[1]}" "${t[2]}" \
+  "≤ 1.10 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.10)"
+
 # Eight loops of 200 numbered copies of one file at once. cp keeps each
 # earlier copy as copia.~N~, but is not safe in a race: runs fail, and runs
 # that pick the same N replace each other's backups.

@@ -12,6 +12,13 @@
  *                            F_yyyymmdd (before the extension)
  *   pavimento copia F        copies F to F_001 (before the extension), by
  *                            the kernel, into a new file
+ *   pavimento sostituisci F T  replaces the file T with a copy of F that is
+ *                            on the disk first: an unnamed file in T's
+ *                            folder, flushed, named, the folder flushed,
+ *                            then renamed over T
+ *   pavimento sposta F T     moves F to T on another file system: an
+ *                            unnamed file in T's folder, flushed, named T,
+ *                            the folder flushed, then F removed
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -52,11 +59,61 @@ static int Fine(const char* da, const char* a) {
   return write(1, riga, (size_t)n) == n ? 0 : 1;
 }
 
+/* The folder of |nome|, into |uscita|. */
+static void CartellaDi(const char* nome, char* uscita, size_t spazio) {
+  const char* barra = strrchr(nome, '/');
+  if (barra == NULL) {
+    snprintf(uscita, spazio, ".");
+  } else {
+    snprintf(uscita, spazio, "%.*s", (int)(barra - nome), nome);
+  }
+}
+
+/* Copies |da| into an unnamed file in the folder of |a|, flushes it and
+ * names it |nome|, then flushes the folder. */
+static int Durevole(const char* da, const char* a, const char* nome) {
+  char cartella[4096], percorso[64];
+  CartellaDi(a, cartella, sizeof cartella);
+  int sorgente = open(da, O_RDONLY);
+  int nuovo = open(cartella, O_TMPFILE | O_WRONLY, 0644);
+  if (sorgente < 0 || nuovo < 0) return 1;
+  ssize_t n;
+  while ((n = copy_file_range(sorgente, NULL, nuovo, NULL, (size_t)1 << 30,
+                              0)) > 0) {
+  }
+  if (n < 0) { /* not between these two file systems: through a buffer */
+    static char buffer[1 << 17];
+    while ((n = read(sorgente, buffer, sizeof buffer)) > 0) {
+      if (write(nuovo, buffer, (size_t)n) != n) return 1;
+    }
+    if (n < 0) return 1;
+  }
+  snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", nuovo);
+  if (fsync(nuovo) != 0 ||
+      linkat(AT_FDCWD, percorso, AT_FDCWD, nome, AT_SYMLINK_FOLLOW) != 0) {
+    return 1;
+  }
+  int fd = open(cartella, O_RDONLY | O_DIRECTORY);
+  return fd < 0 || fsync(fd) != 0 || close(fd) != 0 || close(nuovo) != 0 ||
+                 close(sorgente) != 0
+             ? 1
+             : 0;
+}
+
 int main(int argc, char** argv) {
   char nuovo[4096];
   struct stat st;
   if (argc == 4 && strcmp(argv[1], "rinomina") == 0) {
     return rename(argv[2], argv[3]) == 0 ? 0 : 1;
+  }
+  if (argc == 4 && strcmp(argv[1], "sostituisci") == 0) {
+    char cartella[3072];
+    CartellaDi(argv[3], cartella, sizeof cartella);
+    snprintf(nuovo, sizeof nuovo, "%s/.pavimento", cartella);
+    return Durevole(argv[2], argv[3], nuovo) != 0 || rename(nuovo, argv[3]) != 0;
+  }
+  if (argc == 4 && strcmp(argv[1], "sposta") == 0) {
+    return Durevole(argv[2], argv[3], argv[3]) != 0 || unlink(argv[2]) != 0;
   }
   if (argc != 3 || stat(argv[2], &st) != 0) return 1;
   if (strcmp(argv[1], "numera") == 0) {
