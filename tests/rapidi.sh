@@ -162,6 +162,28 @@ else
     "$(renamed sub/l_x/../../other/l.txt)$nl$nl"
   [ -L other/l.txt ] && [ ! -L sub/l.txt ] && ok || fail "link not moved"
   rm -r sub other
+
+  # A file moved across file systems into a folder with a default ACL has
+  # the source's access ACL or none, as with mv: not the one the folder
+  # gives new files.
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  mkdir share
+  if ! command -v setfacl >/dev/null; then
+    echo "skipped: a move into a folder with a default ACL (no setfacl here)"
+  elif ! setfacl -d -m u:1234:rwx share 2>/dev/null; then
+    echo "skipped: a move into a folder with a default ACL (no ACLs here)"
+  else
+    printf 'dati\n' >"$shm/a.txt"
+    chmod 660 "$shm/a.txt"
+    ln -s "$PWD/share" "$shm/a_x"
+    tolbex "-d'x/a'" "$shm/a.txt"
+    expect "a move into a folder with a default ACL" 0 \
+      "$(renamed "$shm/a_x/a.txt")$nl$nl"
+    [ -z "$(getfacl -cp --skip-base share/a.txt 2>/dev/null)" ] &&
+      [ "$(stat -c %a share/a.txt)" = 660 ] && ok ||
+      fail "the folder's ACL: $(getfacl -cp share/a.txt 2>&1 | xargs)"
+  fi
+  rm -r share "$shm"
 fi
 cd .. && rm -r safe
 

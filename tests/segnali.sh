@@ -2,8 +2,9 @@
 # End to end, runs cut short: a 1 GiB copy, a replacing copy and a move
 # across file systems (to a tmpfs), each killed with SIGINT and with
 # SIGKILL once its new file is open, leave nothing behind; where the file
-# system has no unnamed files (exFAT, mounted as root), SIGINT, SIGTERM and
-# SIGHUP remove the named one, and a target that appears meanwhile is never
+# system has no unnamed files (exFAT, mounted as root), every signal whose
+# default ends the process (here SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+# SIGALRM) removes the named one, and a target that appears meanwhile is never
 # replaced. Then power cuts (root): a file system shut down right after a
 # run, as a power cut would, loses nothing the run destroyed.
 # Usage: segnali.sh PATH_TO_TOLBEX
@@ -73,7 +74,7 @@ rmdir "$shm"
 
 if mount_fs exfat "$PWD/ex"; then
   ln -s ex big_z
-  for signal in INT TERM HUP; do
+  for signal in INT TERM HUP QUIT USR1 ALRM; do
     interrupt "$signal" -c "-d'z/big'" big.dat
     # shellcheck disable=SC2012
     [ "$sent" = 1 ] && [ "$rc" -gt 128 ] && [ -z "$(ls -A ex)" ] && ok ||

@@ -119,14 +119,16 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   // An existing target is replaced only with -s, and then in one step, so
   // that it is either replaced or left as it was. A target that is the
   // source itself under another name (a link, a hard link, another mount)
-  // is no other file: replacing it would lose the data.
+  // is no other file: replacing it would lose the data. A numbered name is
+  // never replaced: the search was to find a free one, and one it finds
+  // taken again is another's.
   bool sostituisci = false;
   bool esiste = Continua && sistema->EsisteFile(NuovoNome);
   while (esiste && altro_numero(&NuovoNome)) {
     esiste = sistema->EsisteFile(NuovoNome);
   }
   if (esiste) {
-    if (TrovaOpzione(Opzioni, 's').empty()) {
+    if (!senza_numero.empty() || TrovaOpzione(Opzioni, 's').empty()) {
       ScriviMessaggio(console, TMessaggio::kEsisteGia, NuovoNome);
       Continua = false;
     } else if (sistema->StessoFile(NomeFile, NuovoNome)) {

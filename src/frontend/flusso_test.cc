@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 #include "frontend/console.h"
 #include "naming/impostazioni_locali.h"
+#include "naming/suffissi.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema_finto.h"
@@ -360,6 +362,31 @@ TEST_F(FlussoTargetTest, ANumberTakenMeanwhileIsSearchedAgain) {
               std::vector<std::string>{copia ? "copia" : "sposta"});
     EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
     EXPECT_EQ(Contenuto("questo_002.txt"), "dati");
+  }
+}
+
+// A numbered name is never replaced, -s or not: where the search and the
+// existence check disagree (a listing that misses a name a probe finds),
+// the search gives the same taken name again, and the run stops there.
+TEST_F(FlussoFileTest, ANumberedNameIsNeverReplaced) {
+  sistema_.elenca = true;
+  sistema_.costo_sonda = 1'000'000;  // dear: the search lists the folder
+  for (const char* copia : {"-s", "-c"}) {
+    SCOPED_TRACE(copia);
+    sistema_.voci.clear();
+    sistema_.operazioni.clear();
+    sistema_.AggiungiFile("questo.txt", "dati");
+    const TTesto nome = TestoUtf8("questo.txt");
+    for (std::uint32_t n = 1; n <= 700; ++n) {
+      sistema_.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+    }
+    sistema_.AggiungiFile("questo_2BD.txt", "altrui");
+    sistema_.voci[TestoUtf8("questo_2BD.txt")].fuori_elenco = true;
+    EXPECT_EQ(Esegui({"-n", "-s", copia, "questo.txt"}),
+              "Errore: Il file da creare \"questo_2BD.txt\" esiste gi" +
+                  std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
+    EXPECT_TRUE(sistema_.operazioni.empty());
+    EXPECT_EQ(Contenuto("questo_2BD.txt"), "altrui");
   }
 }
 

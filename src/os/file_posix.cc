@@ -28,9 +28,20 @@ namespace {
 
 // --- signals
 
-// The signals that end the run at a user's or the system's request. A named
-// temporary must not outlive them.
-constexpr int kSegnaliDiFine[] = {SIGHUP, SIGINT, SIGTERM};
+// The signals whose default action ends the process, but for those that
+// only a fault of the process itself raises (SIGSEGV, SIGBUS, ...), SIGPIPE
+// and SIGXFSZ, which the run ignores, and the real-time ones, added below. A
+// named temporary must not outlive them.
+constexpr int kSegnaliDiFine[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                  SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// Calls |fai| with each of those signals, the real-time ones included.
+template <typename Fai>
+void PerOgniSegnaleDiFine(const Fai& fai) {
+  for (int segnale : kSegnaliDiFine) fai(segnale);
+  for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale) fai(segnale);
+}
 
 // The named temporary that such a signal removes before the process ends;
 // null when there is none.
@@ -53,14 +64,15 @@ void PreparaSegnali() {
   struct sigaction azione = {};
   azione.sa_handler = TogliTemporaneo;
   sigemptyset(&azione.sa_mask);
-  for (int segnale : kSegnaliDiFine) sigaddset(&azione.sa_mask, segnale);
-  for (int segnale : kSegnaliDiFine) {
+  PerOgniSegnaleDiFine(
+      [&azione](int segnale) { sigaddset(&azione.sa_mask, segnale); });
+  PerOgniSegnaleDiFine([&azione](int segnale) {
     struct sigaction attuale;
     if (sigaction(segnale, nullptr, &attuale) == 0 &&
         attuale.sa_handler == SIG_DFL) {
       sigaction(segnale, &azione, nullptr);
     }
-  }
+  });
 }
 
 // Holds the signals above back while it lives: steps that must all run, or
@@ -71,7 +83,8 @@ class SegnaliTrattenuti {
   SegnaliTrattenuti() {
     sigset_t segnali;
     sigemptyset(&segnali);
-    for (int segnale : kSegnaliDiFine) sigaddset(&segnali, segnale);
+    PerOgniSegnaleDiFine(
+        [&segnali](int segnale) { sigaddset(&segnali, segnale); });
     sigprocmask(SIG_BLOCK, &segnali, &prima_);
   }
   SegnaliTrattenuti(const SegnaliTrattenuti&) = delete;
@@ -154,13 +167,25 @@ bool CartellaDurevole(const std::string& cartella) {
   return fatto;
 }
 
-// Renames |da| to |a|, which is never replaced: in one step where the file
-// system can (RENAME_NOREPLACE, else a hard link and the old name removed);
-// where it has neither, |a| is looked for just before a plain rename. False,
-// with errno, when it was not renamed.
+// True when |errore|, from renameat2, says that the file system (or the
+// kernel, or a filter of system calls) does not know the flag asked for.
+bool SenzaFlag(int errore) { return errore == EINVAL || errore == ENOSYS; }
+
+// True when |errore|, from link, says that the file system has no hard
+// links (exFAT, FAT, many FUSE and network file systems).
+bool SenzaCollegamenti(int errore) {
+  return errore == EPERM || errore == EOPNOTSUPP || errore == ENOSYS;
+}
+
+// Renames |da| to |a|, which is never replaced, in one step where the file
+// system can: RENAME_NOREPLACE, else a hard link and the old name removed.
+// Where it has neither, the name is reserved by an exclusive create, which
+// those file systems honour too, and the file renamed over the
+// reservation; a crash in between leaves the reservation, an empty file,
+// under the name. False, with errno, when it was not renamed.
 bool RinominaSenzaSostituire(const char* da, const char* a) {
   if (renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
+  if (!SenzaFlag(errno)) return false;
   if (link(da, a) == 0) {
     if (unlink(da) == 0) return true;
     const int errore = errno;
@@ -168,15 +193,16 @@ bool RinominaSenzaSostituire(const char* da, const char* a) {
     errno = errore;
     return false;
   }
-  // EPERM: no hard links here (exFAT, FAT, many FUSE file systems).
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  struct stat st;
-  if (lstat(a, &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  if (errno != ENOENT) return false;
-  return rename(da, a) == 0;
+  if (!SenzaCollegamenti(errno)) return false;
+  SegnaliTrattenuti trattenuti;  // no signal leaves the reservation behind
+  const int riserva = open(a, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (riserva < 0) return false;  // EEXIST: taken
+  close(riserva);
+  if (rename(da, a) == 0) return true;
+  const int errore = errno;
+  unlink(a);
+  errno = errore;
+  return false;
 }
 
 // --- what a move keeps
@@ -208,6 +234,9 @@ void CopiaAttributiEstesi(const Elenca& elenca, const Leggi& leggi,
 
 // --- the new file
 
+// The extended attribute that holds a file's access ACL.
+constexpr const char* kAclAccesso = "system.posix_acl_access";
+
 // The new file of a copy or of a move across file systems, made in the
 // target's folder and invisible under the target's name until it is
 // complete and put in place. Whatever name it had of its own goes when it
@@ -237,7 +266,8 @@ class TNuovoFile {
     if (sorgente < 0) return false;
     struct stat st;
     bool riuscito = fstat(sorgente, &st) == 0 && S_ISREG(st.st_mode) &&
-                    Crea() && CopiaDati(sorgente);
+                    Crea() && CopiaDati(sorgente, st.st_size);
+    origine_ = st;
     if (riuscito) {
       // Carried over where the file system can hold them; where it cannot,
       // the file is still whole.
@@ -259,6 +289,11 @@ class TNuovoFile {
             [&](const char* nome, const void* valore, std::size_t n) {
               return fsetxattr(fd_, nome, valore, n, 0);
             });
+        // A new file takes the folder's default ACL; a moved one has the
+        // source's access ACL or none, the mode bits then deciding.
+        if (fgetxattr(sorgente, kAclAccesso, nullptr, 0) < 0) {
+          static_cast<void>(fremovexattr(fd_, kAclAccesso));
+        }
         tempi[0] = st.st_atim;
       }
       // Set-user and set-group bits of a copy are not carried over: the copy
@@ -273,6 +308,7 @@ class TNuovoFile {
   // Makes a symbolic link like |origine|, with the same owner, extended
   // attributes and times where they can be set: a link moves as a link.
   bool Collegamento(const char* origine, const struct stat& st) {
+    origine_ = st;
     std::string contenuto(static_cast<std::size_t>(st.st_size) + 1, '\0');
     ssize_t n = readlink(origine, contenuto.data(), contenuto.size());
     if (n < 0 || static_cast<std::size_t>(n) >= contenuto.size()) return false;
@@ -325,41 +361,85 @@ class TNuovoFile {
       DimenticaNome();
       return true;
     }
-    // The old target stays under a hidden name until the source is gone:
-    // swapped with the new file in one step, where the file system can,
-    // else moved aside just before the new file takes its place.
+    // The old target stays under a hidden name until the source is gone,
+    // and the target's name never goes: swapped with the new file in one
+    // step where the file system can; else kept by a hard link while the
+    // new file is renamed over it. Where there are no hard links either
+    // (exFAT, many FUSE file systems), it is moved aside just before the
+    // new file takes its place, and for that moment the name is free.
     std::string vecchio;
     if (renameat2(AT_FDCWD, nome_.c_str(), AT_FDCWD, destinazione,
                   RENAME_EXCHANGE) == 0) {
       vecchio = nome_;
-    } else {
-      if (errno != EINVAL && errno != ENOSYS) return false;
-      auto segnaposto = [](const char* nome) {
-        int fd = open(nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        return fd >= 0 && close(fd) == 0;
-      };
-      if (!CreaNascosto(cartella_, &vecchio, segnaposto)) return false;
-      if (rename(destinazione, vecchio.c_str()) != 0) {
-        unlink(vecchio.c_str());
-        return false;
-      }
-      if (rename(nome_.c_str(), destinazione) != 0) {
-        static_cast<void>(rename(vecchio.c_str(), destinazione));
-        return false;
-      }
+    } else if (errno != ENOENT && !MettiAlPosto(destinazione, &vecchio)) {
+      return false;
+    }
+    // The target gone meanwhile (ENOENT): the new file takes the free name.
+    if (vecchio.empty() &&
+        !RinominaSenzaSostituire(nome_.c_str(), destinazione)) {
+      return false;
     }
     DimenticaNome();  // now the old target's name, or no one's
-    if (NomeDurevole() && unlink(origine) == 0) {
-      unlink(vecchio.c_str());
+    if (NomeDurevole() && AncoraOrigine(origine) && unlink(origine) == 0) {
+      if (!vecchio.empty()) unlink(vecchio.c_str());
       return true;
     }
-    // The old target back in its place; the new file goes with it. Should
-    // even this fail, the old target is still whole, under its hidden name.
-    static_cast<void>(rename(vecchio.c_str(), destinazione));
+    // The old target back in its place, and the new file goes with it; with
+    // no old target, the new file goes. Should even this fail, the old
+    // target is still whole, under its hidden name.
+    if (vecchio.empty()) {
+      unlink(destinazione);
+    } else {
+      static_cast<void>(rename(vecchio.c_str(), destinazione));
+    }
     return false;
   }
 
+  // True when |origine| still names the file this one was made from. A
+  // source seen through two paths (a network mount of its own folder) can
+  // be the target itself, which the system did not tell: then the new file
+  // has taken its name, and it must not be removed.
+  bool AncoraOrigine(const char* origine) const {
+    struct stat st;
+    return lstat(origine, &st) == 0 && st.st_dev == origine_.st_dev &&
+           st.st_ino == origine_.st_ino;
+  }
+
  private:
+  // Puts the complete file, under its own name, in the place of
+  // |destinazione| without a RENAME_EXCHANGE, the old target kept under a
+  // hidden name, |*vecchio|; empty, with nothing changed, when the target
+  // is gone. False, with nothing changed, on failure.
+  bool MettiAlPosto(const char* destinazione, std::string* vecchio) {
+    if (!SenzaFlag(errno)) return false;
+    auto collega = [destinazione](const char* nome) {
+      return link(destinazione, nome) == 0;
+    };
+    if (CreaNascosto(cartella_, vecchio, collega)) {
+      if (rename(nome_.c_str(), destinazione) == 0) return true;
+      unlink(vecchio->c_str());
+      vecchio->clear();
+      return false;
+    }
+    if (errno == ENOENT) return true;
+    if (!SenzaCollegamenti(errno)) return false;
+    auto segnaposto = [](const char* nome) {
+      int fd = open(nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+      return fd >= 0 && close(fd) == 0;
+    };
+    if (!CreaNascosto(cartella_, vecchio, segnaposto)) return false;
+    if (rename(destinazione, vecchio->c_str()) != 0) {
+      const bool via = errno == ENOENT;
+      unlink(vecchio->c_str());
+      vecchio->clear();
+      return via;
+    }
+    if (rename(nome_.c_str(), destinazione) == 0) return true;
+    static_cast<void>(rename(vecchio->c_str(), destinazione));
+    vecchio->clear();
+    return false;
+  }
+
   // Gives the complete file the name |destinazione|, which is never
   // replaced; false, with errno, when it could not.
   bool Metti(const char* destinazione) {
@@ -439,26 +519,27 @@ class TNuovoFile {
     DimenticaNome();
   }
 
-  // The data of |sorgente|, one stretch of data at a time, so that holes
-  // stay holes and the copy takes time in proportion to the data.
-  bool CopiaDati(int sorgente) {
+  // The data of |sorgente| up to |dimensione|, its size when the copy
+  // began, one stretch of data at a time, so that holes stay holes and the
+  // copy takes time in proportion to the data. What is appended meanwhile
+  // is left out; should the source shrink, the copy ends where it ends.
+  bool CopiaDati(int sorgente, off_t dimensione) {
     off_t inizio = 0;
-    for (;;) {
+    while (inizio < dimensione) {
       const off_t dati = lseek(sorgente, inizio, SEEK_DATA);
       if (dati < 0) {
         if (errno == ENXIO) break;  // no data past |inizio|
         // No map of the data here: all of it, to the end.
-        if (inizio != 0 || !CopiaTratto(sorgente, 0, kFinoAllaFine)) {
-          return false;
-        }
+        if (inizio != 0 || !CopiaTratto(sorgente, 0, dimensione)) return false;
         break;
       }
-      const off_t buco = lseek(sorgente, dati, SEEK_HOLE);
+      const off_t buco = std::min(lseek(sorgente, dati, SEEK_HOLE), dimensione);
       if (buco < 0 || !CopiaTratto(sorgente, dati, buco)) return false;
       inizio = buco;
     }
-    // A hole at the end has no data to copy, but a size.
-    const off_t fine = lseek(sorgente, 0, SEEK_END);
+    // A hole at the end has no data to copy, but a size: the one the copy
+    // began with, or less, should the source have shrunk to less.
+    const off_t fine = std::min(lseek(sorgente, 0, SEEK_END), dimensione);
     return fine >= 0 && (fine <= scritto_ || ftruncate(fd_, fine) == 0);
   }
 
@@ -513,13 +594,13 @@ class TNuovoFile {
   }
 
   static constexpr off_t kPassoCopia = off_t{1} << 30;
-  static constexpr off_t kFinoAllaFine = std::numeric_limits<off_t>::max();
 
   std::string cartella_;  // where the file is made
   bool durevole_;         // on stable storage before it stands in for another
   int fd_ = -1;           // the file, while it is being written
   std::string nome_;      // its own name while it has one; else empty
   off_t scritto_ = 0;     // where the data written so far end
+  struct stat origine_ = {};  // what the file was made from
   bool con_buffer_ = false;
 };
 
@@ -545,7 +626,10 @@ bool SpostaFile(const std::string& origine, std::string* destinazione,
           !nuovo.Colloca(destinazione, altro)) {
         return false;
       }
-      if (unlink(origine.c_str()) == 0) return true;
+      if (nuovo.AncoraOrigine(origine.c_str()) &&
+          unlink(origine.c_str()) == 0) {
+        return true;
+      }
       unlink(destinazione->c_str());
       return false;
     }

@@ -117,7 +117,7 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
   // A listing is compared by exact names: not where case is ignored.
   if (!elenca || ignora_maiuscole) return false;
   for (const auto& [nome, voce] : voci) {
-    if (CartellaDi(nome) != cartella) continue;
+    if (CartellaDi(nome) != cartella || voce.fuori_elenco) continue;
     per_voce(TVistaTesto(nome).substr(InizioNome(nome)),
              voce.collegamento ? TTipoVoce::kDaSondare
              : voce.cartella   ? TTipoVoce::kCartella

@@ -27,6 +27,9 @@ class TSistemaFinto final : public TSistema {
     std::string contenuto;
     bool collegamento = false;  // a listing cannot tell what it leads to
     int file = 0;  // names with the same number here are one file; 0: none
+    // Found by a probe and missed by a listing, as a name in another Unicode
+    // form is where lookups fold the forms and listings do not.
+    bool fuori_elenco = false;
   };
 
   TTipoUscita ApriUscita() override;

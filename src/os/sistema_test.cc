@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -28,8 +29,10 @@
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <thread>
 #endif
 
 namespace tolbex {
@@ -514,11 +518,14 @@ std::vector<sock_filter> Filtro(const std::vector<TGuasto>& guasti) {
   return filtro;
 }
 
+// The exit code of a child process that cannot be set up for its case.
+constexpr int kSenzaFiltro = 2;
+
 // Runs |prova| in a child process in which the calls of |guasti| fail, and
-// gives what it returned; nothing where no seccomp filter can be set.
+// gives what it returned; nothing where no seccomp filter can be set, or
+// where |prova| ends the child with kSenzaFiltro.
 std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
                               const std::function<bool()>& prova) {
-  constexpr int kSenzaFiltro = 2;
   const pid_t figlio = fork();
   if (figlio == 0) {
     std::vector<sock_filter> filtro = Filtro(guasti);
@@ -545,8 +552,10 @@ std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
   return WEXITSTATUS(stato) == 0;
 }
 
-#define SALTA_SENZA_SECCOMP(esito) \
-  if (!(esito)) GTEST_SKIP() << "no seccomp filter can be set here"
+#define SALTA_SENZA_SECCOMP(esito)                                   \
+  if (!(esito))                                                      \
+  GTEST_SKIP() << "the child process cannot be set up here (seccomp" \
+                  " filter, mount namespace)"
 
 // Where the file system has no RENAME_NOREPLACE (renameat2 refused), a
 // name that must not be replaced is given by a hard link and the old name
@@ -595,15 +604,22 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
   const TTesto b = (*altrove / "b").native();
   const TGuasto senza_scambio = {SYS_renameat2, EINVAL};
   const TGuasto resta = {SYS_unlink, EACCES, 0, Puntatore(a)};
+  const TGuasto senza_collegamenti = {SYS_link, EPERM};
   const struct {
     const char* nome;
     std::vector<TGuasto> guasti;
     bool sostituito;
   } casi[] = {
       {"exchange", {}, true},
-      {"no exchange", {senza_scambio}, true},
+      {"no exchange, a hard link", {senza_scambio}, true},
+      {"no exchange, no hard links", {senza_scambio, senza_collegamenti}, true},
       {"exchange, the source stays", {resta}, false},
-      {"no exchange, the source stays", {senza_scambio, resta}, false},
+      {"no exchange, a hard link, the source stays",
+       {senza_scambio, resta},
+       false},
+      {"no exchange, no hard links, the source stays",
+       {senza_scambio, senza_collegamenti, resta},
+       false},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.nome);
@@ -619,7 +635,41 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
                                       : std::vector<std::string>{"a"});
     fs::remove(a);
   }
+  // A target that went meanwhile: the new file takes the free name.
+  Scrivi("a", "nuovo");
+  fs::remove(b);
+  EXPECT_TRUE(sistema_.Sostituisci(a, b, false));
+  EXPECT_EQ(Leggi(b), "nuovo");
+  EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
+  EXPECT_TRUE(Voci().empty());
   fs::remove_all(*altrove);
+}
+
+// One file seen through two paths whose file system does not tell it is
+// one (a network mount of the source's own folder; here a bind mount,
+// across which a rename is a move between file systems): a replacing move
+// finds the source's name holding the new file, so it removes nothing and
+// puts everything back. Root makes the bind mount, in a mount namespace of
+// the child's own.
+TEST_F(FileSystemTest, AReplacementOntoTheSourceThroughAnotherMount) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root, for a bind mount";
+  const fs::path qui = cartella_ / "qui", ponte = cartella_ / "ponte";
+  fs::create_directory(qui);
+  fs::create_directory(ponte);
+  const TTesto a = (qui / "a").native();
+  Scrivi(a, "prezioso");
+  const std::optional<bool> fatto = ConGuasti({}, [&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(qui.c_str(), ponte.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      _exit(kSenzaFiltro);
+    }
+    return sistema_.Sostituisci(a, (ponte / "a").native(), false);
+  });
+  SALTA_SENZA_SECCOMP(fatto);
+  EXPECT_FALSE(*fatto);
+  EXPECT_EQ(Leggi(a), "prezioso");
+  EXPECT_EQ(Voci(qui), std::vector<std::string>{"a"});
 }
 
 // What a run destroys, an old target or the source of a move, waits for its
@@ -711,6 +761,72 @@ TEST_F(FileSystemTest, CopiesOfDataThroughEveryWay) {
     }
   }
   if (lontana) fs::remove_all(*lontana);
+}
+
+// A copy of a file that grows while it is copied is the file as it was when
+// the copy began, never padded with bytes the source did not hold. The
+// source grows just before the copy looks for its end: a seccomp filter
+// hands each lseek to SEEK_END to a thread of the child, which appends to
+// the source and then lets the call go on.
+TEST_F(FileSystemTest, ACopyOfAGrowingFileIsThePrefixItHad) {
+  const std::string dati(300000, 'x');
+  Scrivi("a", dati);
+  const TTesto a = Nome("a");
+  const pid_t figlio = fork();
+  ASSERT_GE(figlio, 0);
+  if (figlio == 0) {
+    int canale[2];
+    const int coda = open(a.c_str(), O_WRONLY | O_APPEND);
+    if (coda < 0 || pipe(canale) != 0) _exit(kSenzaFiltro);
+    static std::atomic<int> aggiunte{0};
+    std::thread custode([&] {
+      int ascolto = -1;
+      if (read(canale[0], &ascolto, sizeof ascolto) != sizeof ascolto) return;
+      for (;;) {
+        seccomp_notif richiesta = {};
+        if (ioctl(ascolto, SECCOMP_IOCTL_NOTIF_RECV, &richiesta) != 0) return;
+        if (write(coda, "crescita", 8) == 8) ++aggiunte;
+        seccomp_notif_resp risposta = {};
+        risposta.id = richiesta.id;
+        risposta.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ioctl(ascolto, SECCOMP_IOCTL_NOTIF_SEND, &risposta);
+      }
+    });
+    custode.detach();
+    const sock_filter filtro[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_lseek, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 16),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SEEK_END, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog programma = {std::size(filtro),
+                                  const_cast<sock_filter*>(filtro)};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(kSenzaFiltro);
+    const auto ascolto =
+        static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                 SECCOMP_FILTER_FLAG_NEW_LISTENER, &programma));
+    if (ascolto < 0 ||
+        write(canale[1], &ascolto, sizeof ascolto) != sizeof ascolto) {
+      _exit(kSenzaFiltro);
+    }
+    TTesto b = Nome("b");
+    const bool copiato = sistema_.Copia(a, &b, TAltroNome());
+    _exit(!copiato ? 1 : aggiunte == 0 ? 3 : 0);
+  }
+  int stato = 0;
+  ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+  ASSERT_TRUE(WIFEXITED(stato)) << stato;
+  if (WEXITSTATUS(stato) == kSenzaFiltro) {
+    GTEST_SKIP() << "no seccomp listener can be set here";
+  }
+  if (WEXITSTATUS(stato) == 3) {
+    GTEST_SKIP() << "the copy never looked for the source's end";
+  }
+  EXPECT_EQ(WEXITSTATUS(stato), 0);
+  EXPECT_GT(Leggi("a").size(), dati.size());  // it did grow
+  EXPECT_TRUE(Leggi("b") == dati) << Leggi("b").size();
 }
 
 // A move to another file system by a user who cannot give the new file the
