@@ -25,6 +25,7 @@ out=$work/out
 err=$work/err
 mounts=()      # mounted by the section: unmounted, the last first
 mount_loop=()  # for each of them, its loop device, or ""
+servers=()     # process ids of the servers started by the section
 release() {
   local i
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
@@ -33,6 +34,11 @@ release() {
   done
   mounts=()
   mount_loop=()
+  for i in "${servers[@]}"; do
+    kill "$i" 2>/dev/null
+    wait "$i" 2>/dev/null
+  done
+  servers=()
 }
 cleanup() {
   release
@@ -57,6 +63,9 @@ finish() {
   release
   if grep -qF " $work" /proc/mounts; then
     fail "mounts left: $(grep -F " $work" /proc/mounts)"
+  fi
+  if pgrep -f -- "$work/" >/dev/null; then
+    fail "processes left: $(pgrep -af -- "$work/")"
   fi
   # A FUSE daemon lets its loop device go a moment after the unmount.
   local i
@@ -130,6 +139,28 @@ umount_last() {
   umount "${mounts[-1]}" || return 1
   [ -z "${mount_loop[-1]}" ] || losetup -d "${mount_loop[-1]}"
   unset 'mounts[-1]' 'mount_loop[-1]'
+}
+
+# interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
+# default action, and sends it SIGNAL once its new file is open; rc is its
+# exit status, and sent 1 when it was still at work when the signal went.
+interrupt() {
+  local signal=$1 pid i
+  shift
+  env --default-signal "$tool" "$@" >"$out" 2>"$err" &
+  pid=$!
+  for ((i = 0; i < 3000; i++)); do
+    ls -l "/proc/$pid/fd" 2>/dev/null |
+      grep -q -e ' (deleted)$' -e '/\.tolbex-' && break
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  case $(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null) in
+    "" | Z) sent=0 ;;
+    *) sent=1 ;;
+  esac
+  kill "-$signal" "$pid" 2>/dev/null
+  { wait "$pid"; } 2>/dev/null
+  rc=$?
 }
 
 # run_tool ARGS...: runs the tool, through the emulator if there is one.

@@ -14,27 +14,6 @@ mkdir cut && cd cut || exit 1
 head -c 1G /dev/zero >big.dat
 shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
 ln -s "$shm" big_y
-# interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
-# default action, and sends it SIGNAL once its new file is open; rc is its
-# exit status, and sent 1 when it was still at work when the signal went.
-interrupt() {
-  local signal=$1 pid i
-  shift
-  env --default-signal "$tool" "$@" >"$out" 2>"$err" &
-  pid=$!
-  for ((i = 0; i < 3000; i++)); do
-    ls -l "/proc/$pid/fd" 2>/dev/null |
-      grep -q -e ' (deleted)$' -e '/\.tolbex-' && break
-    kill -0 "$pid" 2>/dev/null || break
-  done
-  case $(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null) in
-    "" | Z) sent=0 ;;
-    *) sent=1 ;;
-  esac
-  kill "-$signal" "$pid" 2>/dev/null
-  { wait "$pid"; } 2>/dev/null
-  rc=$?
-}
 # size FILE: its size in bytes, or "none".
 size() { stat -c %s "$1" 2>/dev/null || echo none; }
 gib=1073741824

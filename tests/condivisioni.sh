@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# End to end, on network shares and FUSE mounts (root), with real servers on
+# 127.0.0.1 that the section starts and stops: OpenSSH's sshd, its folders
+# mounted by sshfs (once with hard links, once without), and Samba's smbd,
+# its share mounted by smbnetfs; beside them exFAT through exfat-fuse and a
+# folder of the local disk. On each: one file seen through the mount of its
+# own folder, and through a hard link, is never lost; two loops of numbered
+# copies at once each get their own names; a replacing move from another
+# file system; and, on sshfs, signals during a copy. Each server and mount
+# says on a line that it is up, or why it is skipped.
+# Usage: condivisioni.sh PATH_TO_TOLBEX
+. "$(dirname "$0")/lib.sh" "$1"
+
+is_root "network shares and FUSE mounts" || {
+  finish
+  exit
+}
+
+# free_port: a TCP port on 127.0.0.1 that nothing listens on.
+free_port() {
+  local port
+  for port in $(shuf -i 20000-60000 -n 50); do
+    ss -Htln "sport = :$port" | grep -q . || {
+      echo "$port"
+      return
+    }
+  done
+  return 1
+}
+# listening PORT: waits up to 5 s for a server on PORT.
+listening() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    ss -Htln "sport = :$1" | grep -q . && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The places: a name, the folder the tool is given, and the folder a
+# server shares (where the place is such a share).
+names=() dirs=() shared=()
+place() {
+  names+=("$1")
+  dirs+=("$2")
+  shared+=("${3-}")
+}
+
+mkdir local && place local "$work/local"
+mount_fs exfat "$work/exfat" && place exfat "$work/exfat"
+
+# --- sshd on a free port, with a host key and a client key of its own
+start_sshd() {
+  local port keys=$work/ssh
+  command -v sshd >/dev/null && command -v sshfs >/dev/null || {
+    echo "skipped: sshfs (no sshd or sshfs here)"
+    return 1
+  }
+  mkdir -p "$keys" /run/sshd
+  ssh-keygen -q -t ed25519 -N '' -f "$keys/host" &&
+    ssh-keygen -q -t ed25519 -N '' -f "$keys/id" &&
+    cp "$keys/id.pub" "$keys/authorized_keys" && port=$(free_port) || {
+    echo "skipped: sshfs (no keys or no free port)"
+    return 1
+  }
+  cat >"$keys/sshd_config" <<EOF
+Port $port
+ListenAddress 127.0.0.1
+HostKey $keys/host
+AuthorizedKeysFile $keys/authorized_keys
+PidFile $keys/sshd.pid
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+Subsystem sftp internal-sftp
+EOF
+  "$(command -v sshd)" -D -e -f "$keys/sshd_config" 2>"$keys/log" &
+  servers+=($!)
+  listening "$port" || {
+    echo "skipped: sshfs (sshd did not start: $(head -c 200 "$keys/log"))"
+    return 1
+  }
+  echo "sshd started on 127.0.0.1:$port"
+  ssh_port=$port
+}
+# mount_sshfs NAME [OPTION]: shares a new folder through sshd and mounts it.
+mount_sshfs() {
+  mkdir -p "$work/srv_$1" "$work/$1"
+  sshfs "root@127.0.0.1:$work/srv_$1" "$work/$1" -p "$ssh_port" \
+    -o IdentityFile="$work/ssh/id" -o StrictHostKeyChecking=no \
+    -o UserKnownHostsFile=/dev/null -o BatchMode=yes ${2:+-o "$2"} || {
+    echo "skipped: $1 (sshfs cannot mount)"
+    return 1
+  }
+  mounted "$work/$1"
+  place "$1" "$work/$1" "$work/srv_$1"
+  echo "$1 mounted by sshfs${2:+ -o $2}"
+}
+if start_sshd; then
+  mount_sshfs sshfs
+  mount_sshfs sshfs_nolink disable_hardlink
+fi
+
+# --- smbd on port 445, a guest share, mounted by smbnetfs
+start_smbd() {
+  local samba=$work/samba
+  command -v smbd >/dev/null && command -v smbnetfs >/dev/null || {
+    echo "skipped: SMB (no smbd or smbnetfs here)"
+    return 1
+  }
+  if ss -Htln "sport = :445" | grep -q .; then
+    echo "skipped: SMB (port 445 is taken)"
+    return 1
+  fi
+  mkdir -p "$samba"/{lock,state,cache,private,pid,home/.smb} "$work/srv_smb"
+  cat >"$samba/smb.conf" <<EOF
+[global]
+  interfaces = 127.0.0.1
+  bind interfaces only = yes
+  smb ports = 445
+  disable netbios = yes
+  lock directory = $samba/lock
+  state directory = $samba/state
+  cache directory = $samba/cache
+  private dir = $samba/private
+  pid directory = $samba/pid
+  log file = $samba/log
+  map to guest = Bad User
+  guest account = root
+  unix extensions = no
+[share]
+  path = $work/srv_smb
+  guest ok = yes
+  read only = no
+  force user = root
+EOF
+  smbd --foreground -s "$samba/smb.conf" >/dev/null 2>&1 &
+  servers+=($!)
+  listening 445 || {
+    echo "skipped: SMB (smbd did not start)"
+    return 1
+  }
+  echo "smbd started on 127.0.0.1:445"
+  cp "$samba/smb.conf" "$samba/home/.smb/smb.conf"
+  printf 'auth "guest" ""\nsmb_query_browsers "false"\nhost 127.0.0.1 visible=true\n' \
+    >"$samba/home/.smb/smbnetfs.conf"
+  chmod 600 "$samba/home/.smb/smbnetfs.conf"
+  mkdir -p "$work/smb"
+  HOME=$samba/home smbnetfs "$work/smb" \
+    -o config="$samba/home/.smb/smbnetfs.conf" >/dev/null 2>&1 && mounted "$work/smb" &&
+    ls "$work/smb/127.0.0.1/share" >/dev/null 2>&1 || {
+    echo "skipped: SMB (smbnetfs cannot mount the share)"
+    return 1
+  }
+  echo "smb mounted by smbnetfs"
+  place smb "$work/smb/127.0.0.1/share" "$work/srv_smb"
+}
+start_smbd
+
+shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+for ((p = 0; p < ${#names[@]}; p++)); do
+  name=${names[p]} dir=${dirs[p]} srv=${shared[p]}
+
+  # One file seen through the mount of its own folder: the server's folder
+  # names the mount as f_old, so that the target is the source itself,
+  # which the mount may not tell. Nothing is lost, and no run says it
+  # renamed or copied.
+  if [ -n "$srv" ]; then
+    for opts in "-s" "-s -c" ""; do
+      printf 'precious\n' >"$srv/f.txt"
+      ln -sfn "$dir" "$srv/f_old"
+      # shellcheck disable=SC2086
+      (cd "$srv" && exec "$tool" $opts "-d'old/f'" f.txt >"$out" 2>"$err")
+      [ "$(cat "$srv/f.txt" 2>/dev/null)" = precious ] &&
+        ! grep -q '^Rinominato' "$out" && ok ||
+        fail "$name: one file through the mount, '$opts': $(head -n 1 "$out")," \
+          "f.txt: $(cat "$srv/f.txt" 2>&1)"
+      rm -f "$srv/f_old"
+    done
+    rm -f "$srv"/.tolbex-* "$srv/f.txt"
+  fi
+
+  # One file under two hard links, where the place has them.
+  printf 'linked\n' >"$dir/h.txt"
+  if ln "$dir/h.txt" "$dir/h_x.txt" 2>/dev/null; then
+    tolbex -s "-d'x'" "$dir/h.txt"
+    [ "$(cat "$dir/h_x.txt" 2>/dev/null || cat "$dir/h.txt")" = linked ] && ok ||
+      fail "$name: a hard link: $(head -n 1 "$out")"
+  fi
+  rm -f "$dir/h.txt" "$dir/h_x.txt"
+
+  # Two loops of 50 numbered copies of one file at once: every run reports
+  # its own name, and no copy replaces another.
+  printf 'source\n' >"$dir/q.txt"
+  loop_pids=()
+  for k in 1 2; do
+    for ((r = 0; r < 50; r++)); do
+      line=$("$tool" -c -n "$dir/q.txt" 2>/dev/null)
+      printf '%s\n' "${line%%$'\r'*}"
+    done >"$work/loop$k" &
+    loop_pids+=($!)
+  done
+  wait "${loop_pids[@]}"
+  done_runs=$(cat "$work/loop1" "$work/loop2" | grep -c '^Copiato file origine in ')
+  distinct=$(cat "$work/loop1" "$work/loop2" | grep '^Copiato' | sort -u | wc -l)
+  files=$(find "$dir" -maxdepth 1 -name 'q_*.txt' | wc -l)
+  [ "$done_runs" = 100 ] && [ "$distinct" = 100 ] && [ "$files" = 100 ] && ok ||
+    fail "$name: two loops of copies: $done_runs done, $distinct names, $files files"
+  rm -f "$dir"/q*.txt "$work/loop1" "$work/loop2"
+
+  # A replacing move from another file system (/dev/shm) onto the place.
+  printf 'new\n' >"$shm/a.txt"
+  printf 'old\n' >"$dir/t.txt"
+  ln -sfn "$dir" "$shm/a_x"
+  tolbex -s "-d'x/t'" "$shm/a.txt"
+  expect "$name: a replacing move onto it" 0 "$(renamed "$shm/a_x/t.txt")$nl$nl"
+  [ "$(cat "$dir/t.txt")" = new ] && [ ! -e "$shm/a.txt" ] &&
+    [ -z "$(ls -A "$dir" | grep '^\.tolbex-')" ] && ok ||
+    fail "$name: a replacing move onto it: $(ls -A "$dir" | xargs)"
+  rm -f "$dir/t.txt" "$shm/a_x"
+
+  # Signals during a copy onto a FUSE mount without unnamed files: the
+  # named temporary goes, and the run ends with the signal.
+  if [ "$name" = sshfs ]; then
+    head -c 300M /dev/zero >"$work/big.dat"
+    ln -sfn "$dir" "$work/big_z"
+    for signal in QUIT USR1 ALRM; do
+      interrupt "$signal" -c "-d'z/big'" "$work/big.dat"
+      [ "$sent" = 1 ] && [ "$rc" -gt 128 ] && [ -z "$(ls -A "$dir")" ] && ok ||
+        fail "$name: SIG$signal during a copy: exit $rc, left $(ls -A "$dir" | xargs)"
+      rm -f "$dir/big.dat"
+    done
+    rm -f "$work/big.dat" "$work/big_z"
+  fi
+done
+rm -r "$shm"
+
+finish
