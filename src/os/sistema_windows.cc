@@ -79,7 +79,8 @@ bool Durevole(const TTesto& nome) {
   const bool sola_lettura = attributi != INVALID_FILE_ATTRIBUTES &&
                             (attributi & FILE_ATTRIBUTE_READONLY) != 0;
   if (sola_lettura) {
-    SetFileAttributesW(nome.c_str(), attributi & ~FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(
+        nome.c_str(), attributi & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   }
   HANDLE file = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
