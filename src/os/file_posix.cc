@@ -55,26 +55,6 @@ extern "C" void TogliTemporaneo(int segnale) {
   static_cast<void>(raise(segnale));
 }
 
-// Makes the signals above remove the named temporary first; those that the
-// user set to be ignored stay ignored. Once per process.
-void PreparaSegnali() {
-  static bool preparati = false;
-  if (preparati) return;
-  preparati = true;
-  struct sigaction azione = {};
-  azione.sa_handler = TogliTemporaneo;
-  sigemptyset(&azione.sa_mask);
-  PerOgniSegnaleDiFine(
-      [&azione](int segnale) { sigaddset(&azione.sa_mask, segnale); });
-  PerOgniSegnaleDiFine([&azione](int segnale) {
-    struct sigaction attuale;
-    if (sigaction(segnale, nullptr, &attuale) == 0 &&
-        attuale.sa_handler == SIG_DFL) {
-      sigaction(segnale, &azione, nullptr);
-    }
-  });
-}
-
 // Holds the signals above back while it lives: steps that must all run, or
 // be undone together, are not cut in half; a signal that comes meanwhile
 // acts afterwards.
@@ -94,6 +74,29 @@ class SegnaliTrattenuti {
  private:
   sigset_t prima_;
 };
+
+// Makes the signals above remove the named temporary first; those that the
+// user set to be ignored, or to a handler, stay so. One call a signal: the
+// handler goes in and the one before comes back where it was not the
+// default, with the signals held back meanwhile. Once per process.
+void PreparaSegnali() {
+  static bool preparati = false;
+  if (preparati) return;
+  preparati = true;
+  SegnaliTrattenuti trattenuti;
+  struct sigaction azione = {};
+  azione.sa_handler = TogliTemporaneo;
+  sigemptyset(&azione.sa_mask);
+  PerOgniSegnaleDiFine(
+      [&azione](int segnale) { sigaddset(&azione.sa_mask, segnale); });
+  PerOgniSegnaleDiFine([&azione](int segnale) {
+    struct sigaction prima;
+    if (sigaction(segnale, &azione, &prima) == 0 &&
+        prima.sa_handler != SIG_DFL) {
+      sigaction(segnale, &prima, nullptr);
+    }
+  });
+}
 
 // --- names
 
