@@ -139,12 +139,14 @@ head -c 1M /dev/urandom >s && cp s s_x
 shm=$(mktemp -d /dev/shm/tolbex-bench.XXXXXX)
 trap 'rm -rf "$work" "$shm"' EXIT
 mkdir v && ln -s "$work/v" "$shm/s_x"
-mapfile -t t < <(measure 100 true "$tool -s -c -d'x' s" \
+# hyperfine splits a command as a shell would: the double quotes keep the
+# apostrophes for the tool, whose 'x' is text, not a token.
+mapfile -t t < <(measure 100 true "$tool -s -c \"-d'x'\" s" \
   "$floor sostituisci s s_x" "sh -c 'cp s s.tmp && mv s.tmp s_x'")
 row "durable replacing copy of 1 MiB, -s -c (cp and mv)" "${t[0]}" "${t[1]}" "${t[2]}" \
   "≤ 1.10 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.10)"
 mapfile -t t < <(measure 100 "bash -c 'rm -f v/s; cp s $shm/s'" \
-  "$tool -d'x/s' $shm/s" "$floor sposta $shm/s v/s" "mv $shm/s v/s")
+  "$tool \"-d'x/s'\" $shm/s" "$floor sposta $shm/s v/s" "mv $shm/s v/s")
 row "durable move of 1 MiB from /dev/shm (mv)" "${t[0]}" "${t[1]}" "${t[2]}" \
   "≤ 1.10 × floor: $(verdict "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a / b }')" 1.10)"
 
