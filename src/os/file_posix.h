@@ -15,9 +15,12 @@ namespace tolbex {
 // What is atomic, and where: a name that must not be replaced is given in
 // one step (renameat2 with RENAME_NOREPLACE, else a hard link, else linkat of
 // an unnamed file) wherever the file system offers one of them; where it
-// offers none (exFAT, FAT and many FUSE file systems) the name is looked for
-// just before a plain rename, so that only a file made in that instant
-// could be lost. A replacement with -s is one rename over the target.
+// offers none (exFAT through FUSE, SMB, SFTP without hard links) the name is
+// reserved by an exclusive create and the file renamed over the
+// reservation. A replacement with -s is one rename over the target; across
+// file systems, an exchange, else a hard link that keeps the old target
+// while the new file is renamed over it, else the old target moved aside
+// just before the new file goes in.
 //
 // What a power cut leaves: a new file that replaces a target or stands in
 // for the source of a move is flushed (fsync), with the folder that names

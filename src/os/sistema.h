@@ -85,13 +85,16 @@ class TSistema {
   virtual bool Copia(const TTesto& origine, TTesto* destinazione,
                      const TAltroNome& altro) = 0;
 
-  // Replaces the existing |destinazione| in one step with |origine|, moved
-  // or (with |copia|) copied: afterwards the target is either the new file
-  // or, on failure, as it was, and the source where it was. Returns true
-  // when it was replaced. A new file is on stable storage, data and name,
+  // Replaces the existing |destinazione| with |origine|, moved or (with
+  // |copia|) copied: afterwards the target is either the new file or, on
+  // failure, as it was, and the source where it was. Returns true when it
+  // was replaced. One step, but for a move to a file system that can
+  // neither swap two names nor make hard links, where the target's name is
+  // free for a moment. A new file is on stable storage, data and name,
   // before it replaces the target. A move across file systems keeps the old
   // target aside until the source is removed, and puts it back should that
-  // fail.
+  // fail, or should the source's name no longer hold the file copied (the
+  // target was the source, through a mount that did not tell).
   // REQUIRES: the two names are not one file (StessoFile).
   virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                            bool copia) = 0;

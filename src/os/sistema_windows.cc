@@ -64,11 +64,9 @@ bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
 }
 
-// Moves |da| over |a|, replacing it, in one step on one volume, and
-// returns once the move is on the disk.
+// Moves |da| over |a|, replacing it, in one step on one volume.
 bool Rimpiazza(const TTesto& da, const TTesto& a) {
-  return MoveFileExW(da.c_str(), a.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 // Puts the data of the file |nome| on stable storage, before it stands in
