@@ -64,15 +64,17 @@ finish() {
   if grep -qF " $work" /proc/mounts; then
     fail "mounts left: $(grep -F " $work" /proc/mounts)"
   fi
+  # A FUSE daemon ends, and lets its loop device go, a moment after the
+  # unmount; a server's helpers a moment after the server.
+  local i
+  for ((i = 0; i < 50; i++)); do
+    pgrep -f -- "$work/" >/dev/null ||
+      losetup -a 2>/dev/null | grep -qF "$work/" || break
+    sleep 0.1
+  done
   if pgrep -f -- "$work/" >/dev/null; then
     fail "processes left: $(pgrep -af -- "$work/")"
   fi
-  # A FUSE daemon lets its loop device go a moment after the unmount.
-  local i
-  for ((i = 0; i < 50; i++)); do
-    losetup -a 2>/dev/null | grep -qF "$work/" || break
-    sleep 0.1
-  done
   if losetup -a 2>/dev/null | grep -qF "$work/"; then
     fail "loop devices left: $(losetup -a | grep -F "$work/")"
   fi
