@@ -65,14 +65,14 @@ constexpr TTestoMessaggio kMessaggi[] = {
 // TConsole ---
 
 void TConsole::ScriviRiga(const TTesto& testo) {
-  ScriviLinea(InPaginaCodice(testo, TPaginaCodice::kAnsi));
+  ScriviRigaDiByte(InPaginaCodice(testo, TPaginaCodice::kAnsi));
 }
 
 void TConsole::ScriviRigaOem(const TTesto& testo) {
-  ScriviLinea(TestoOem(testo));
+  ScriviRigaDiByte(TestoOem(testo));
 }
 
-void TConsole::ScriviLinea(std::string_view byte) {
+void TConsole::ScriviRigaDiByte(std::string_view byte) {
   Scrivi(byte);
   Scrivi(kFineRiga);
   if (svuota_a_fine_riga_ && errore_ == 0) ScriviBuffer();

@@ -40,7 +40,8 @@ class TConsole {
   int Svuota();
 
  private:
-  void ScriviLinea(std::string_view byte);
+  // Writes |byte|, then the line end, and checks the line went out.
+  void ScriviRigaDiByte(std::string_view byte);
   void Scrivi(std::string_view byte);
   void ScriviBuffer();
 

@@ -37,7 +37,8 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
       nome, TestoEsadecimale(static_cast<std::uint32_t>(n), cifre));
 }
 
-// The search probes one name at a time, in the design's order. Where a
+// The search probes one name at a time: 1, 11, 21, ... while they are
+// taken, then down from the first free one to the last taken. Where a
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
 // once; their answers are the same. After kSondeDiMisura probes the median

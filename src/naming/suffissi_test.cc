@@ -114,7 +114,8 @@ TEST(SuffissiTest, ProgressiveNumberAndItsProbes) {
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "report_00C.txt", 13},
       {{1, 3}, "report_004.txt", 10},
       {{1, 12}, "report_002.txt", 12},
-      // The worked example: 1 to 13 and 31, which is never probed.
+      // 1 to 13 and 31: probes 1, 11, 21, then 20 down to 13; 31 is never
+      // probed.
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 31}, "report_00E.txt", 11},
   };
   for (const auto& caso : casi) {

@@ -111,20 +111,20 @@ std::string Cartella(const std::string& nome) {
 std::string NomeNascosto(const std::string& cartella) {
   static constexpr std::string_view kSegni =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char caso[6];
-  if (getrandom(caso, sizeof caso, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof caso)) {
+  unsigned char casuali[6];
+  if (getrandom(casuali, sizeof casuali, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof casuali)) {
     timespec adesso;
     clock_gettime(CLOCK_MONOTONIC, &adesso);
     auto misto = static_cast<std::uint64_t>(adesso.tv_nsec) ^
                  (static_cast<std::uint64_t>(getpid()) << 20);
-    for (unsigned char& c : caso) {
+    for (unsigned char& c : casuali) {
       c = static_cast<unsigned char>(misto >> 33);
       misto = misto * 6364136223846793005u + 1442695040888963407u;
     }
   }
   std::string nome = cartella + "/.tolbex-";
-  for (unsigned char c : caso) nome.push_back(kSegni[c % kSegni.size()]);
+  for (unsigned char c : casuali) nome.push_back(kSegni[c % kSegni.size()]);
   return nome;
 }
 

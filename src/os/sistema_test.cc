@@ -164,8 +164,8 @@ class TSondeCare final : public TSistema {
 
 // A new folder of the tests' own in |dove|.
 fs::path NuovaCartella(const fs::path& dove) {
-  std::random_device caso;
-  fs::path cartella = dove / ("tolbex_test_" + std::to_string(caso()));
+  std::random_device generatore;
+  fs::path cartella = dove / ("tolbex_test_" + std::to_string(generatore()));
   fs::create_directory(cartella);
   return cartella;
 }
@@ -948,13 +948,13 @@ TEST_F(FileSystemTest, AcrossFileSystems) {
   const fs::path& lontana = *altrove;
   Scrivi("a", "nuovo");
   Scrivi(lontana / "b", "vecchio");
-  auto ora = fs::last_write_time(cartella_ / "a");
+  auto modifica = fs::last_write_time(cartella_ / "a");
   const std::string b = (lontana / "b").native();
   const std::string c = (lontana / "c").native();
   EXPECT_FALSE(Sposta(Nome("a"), b));
   EXPECT_TRUE(Sposta(Nome("a"), c));
   EXPECT_EQ(Leggi(c), "nuovo");
-  EXPECT_EQ(fs::last_write_time(c), ora);
+  EXPECT_EQ(fs::last_write_time(c), modifica);
   EXPECT_TRUE(Voci().empty());
   EXPECT_TRUE(Sposta(c, Nome("d")));
   EXPECT_EQ(Leggi("d"), "nuovo");

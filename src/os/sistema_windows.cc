@@ -44,9 +44,9 @@ TTesto TemporaneoAccanto(const TTesto& nome) {
   for (int i = 0; i < kTentativi; ++i) {
     TTesto prova = cartella + L".tolbex-";
     for (int j = 0; j < 6; ++j) {
-      unsigned int caso = 0;
-      if (rand_s(&caso) != 0) return TTesto();
-      prova.push_back(kSegni[caso % kSegni.size()]);
+      unsigned int casuale = 0;
+      if (rand_s(&casuale) != 0) return TTesto();
+      prova.push_back(kSegni[casuale % kSegni.size()]);
     }
     HANDLE file = CreateFileW(prova.c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
