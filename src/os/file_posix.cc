@@ -170,6 +170,13 @@ bool CartellaDurevole(const std::string& cartella) {
   return fatto;
 }
 
+// Makes the new, empty file |nome|, which must not exist yet: a name
+// reserved. False, with errno (EEXIST: taken), when it could not.
+bool Riserva(const char* nome) {
+  const int fd = open(nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  return fd >= 0 && close(fd) == 0;
+}
+
 // True when |errore|, from renameat2, says that the file system (or the
 // kernel, or a filter of system calls) does not know the flag asked for.
 bool SenzaFlag(int errore) { return errore == EINVAL || errore == ENOSYS; }
@@ -198,9 +205,7 @@ bool RinominaSenzaSostituire(const char* da, const char* a) {
   }
   if (!SenzaCollegamenti(errno)) return false;
   SegnaliTrattenuti trattenuti;  // no signal leaves the reservation behind
-  const int riserva = open(a, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  if (riserva < 0) return false;  // EEXIST: taken
-  close(riserva);
+  if (!Riserva(a)) return false;
   if (rename(da, a) == 0) return true;
   const int errore = errno;
   unlink(a);
@@ -426,11 +431,7 @@ class TNuovoFile {
     }
     if (errno == ENOENT) return true;
     if (!SenzaCollegamenti(errno)) return false;
-    auto segnaposto = [](const char* nome) {
-      int fd = open(nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-      return fd >= 0 && close(fd) == 0;
-    };
-    if (!CreaNascosto(cartella_, vecchio, segnaposto)) return false;
+    if (!CreaNascosto(cartella_, vecchio, Riserva)) return false;
     if (rename(destinazione, vecchio->c_str()) != 0) {
       const bool via = errno == ENOENT;
       unlink(vecchio->c_str());
