@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -363,9 +362,12 @@ class TNuovoFile {
     // data reach the disk, a signal can still end the run.
     if (!Nomina() || !DatiDurevoli()) return false;
     SegnaliTrattenuti trattenuti;
-    if (!Chiudi() || !NomeDurevole()) return false;
+    if (!Chiudi()) return false;
     if (origine == nullptr) {
-      if (rename(nome_.c_str(), destinazione) != 0) return false;
+      // The rename destroys the old target: the new file's name first.
+      if (!NomeDurevole() || rename(nome_.c_str(), destinazione) != 0) {
+        return false;
+      }
       DimenticaNome();
       return true;
     }
@@ -387,6 +389,8 @@ class TNuovoFile {
         !RinominaSenzaSostituire(nome_.c_str(), destinazione)) {
       return false;
     }
+    // Nothing is destroyed yet: the old target is kept. The folder's flush
+    // comes before the source goes.
     DimenticaNome();  // now the old target's name, or no one's
     if (NomeDurevole() && AncoraOrigine(origine) && unlink(origine) == 0) {
       if (!vecchio.empty()) unlink(vecchio.c_str());
