@@ -120,10 +120,16 @@ TEST(DateTimeValueTest, TimesRoundTripToTheMillisecond) {
   }
 }
 
+// The value is a sum of doubles, so it is checked by what it decodes to, to
+// the millisecond, not bit for bit.
 TEST(CurrentLocalDateTimeTest, EncodesTheClock) {
   TSistemaFinto sistema;
-  EXPECT_EQ(CurrentLocalDateTime(&sistema),
-            Momento(2007, 8, 31, 16, 55, 7, 45));
+  const DateTimeValue adesso = CurrentLocalDateTime(&sistema);
+  int anno = 0, mese = 0, giorno = 0, ora = 0, minuto = 0, secondo = 0, ms = 0;
+  DecodeDate(adesso, &anno, &mese, &giorno);
+  DecodeTime(adesso, &ora, &minuto, &secondo, &ms);
+  EXPECT_EQ(std::vector<int>({anno, mese, giorno, ora, minuto, secondo, ms}),
+            std::vector<int>({2007, 8, 31, 16, 55, 7, 45}));
 }
 
 TEST(CurrentLocalDateTimeTest, AClockOutsideTheCalendarFails) {

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/processo.h"
 #include "os/sistema.h"
@@ -20,73 +22,318 @@ namespace {
 // The process's ANSI code page, read once at start-up.
 UINT g_pagina_ansi = CP_ACP;
 
-// Writes all of |dati| to |handle|. Returns 0 or the system's error code.
+// Writes all of |dati| to |handle|. Returns 0 or the system's error code; a
+// write that takes nothing (a full non-blocking pipe) is a failure, not a
+// reason to try for ever.
 int ScriviTutto(HANDLE handle, std::string_view dati) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return ERROR_INVALID_HANDLE;
+  }
   while (!dati.empty()) {
     DWORD scritti = 0;
     if (!WriteFile(handle, dati.data(), static_cast<DWORD>(dati.size()),
                    &scritti, nullptr)) {
       return static_cast<int>(GetLastError());
     }
+    if (scritti == 0) return ERROR_WRITE_FAULT;
     dati.remove_prefix(scritti);
   }
   return 0;
 }
 
-// A new empty file in the folder of |nome|, with a hidden name of the
-// tool's: ".tolbex-" and six random letters and digits; or the empty text.
-// Unlike GetTempFileNameW, it takes folders past MAX_PATH.
-TTesto TemporaneoAccanto(const TTesto& nome) {
-  static constexpr std::wstring_view kSegni =
-      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const TTesto cartella = nome.substr(0, InizioNome(nome));
-  constexpr int kTentativi = 100;
-  for (int i = 0; i < kTentativi; ++i) {
-    TTesto prova = cartella + L".tolbex-";
-    for (int j = 0; j < 6; ++j) {
-      unsigned int casuale = 0;
-      if (rand_s(&casuale) != 0) return TTesto();
-      prova.push_back(kSegni[casuale % kSegni.size()]);
-    }
-    HANDLE file = CreateFileW(prova.c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      return prova;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  return TTesto();
+// --- Ctrl+C, Ctrl+Break and closing the console
+//
+// The console's handler runs on a thread of its own. The steps that must not
+// be cut in half (a temporary given its name, the old target set aside, the
+// source removed and what undoes it) hold g_passo; the handler waits for
+// them, then ends the process as the default handler does. A temporary still
+// marked for deletion goes with the process's handles, whatever ends it.
+
+SRWLOCK g_passo = SRWLOCK_INIT;
+
+BOOL WINAPI AllaFine(DWORD /*evento*/) {
+  AcquireSRWLockExclusive(&g_passo);  // never given back
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
+
+// Puts the handler in, once, before the first step that needs it.
+void Custodisci() {
+  static const bool messo = SetConsoleCtrlHandler(AllaFine, TRUE) != 0;
+  (void)messo;
+}
+
+// Holds g_passo for its lifetime.
+class TPasso {
+ public:
+  TPasso() { AcquireSRWLockExclusive(&g_passo); }
+  ~TPasso() { ReleaseSRWLockExclusive(&g_passo); }
+  TPasso(const TPasso&) = delete;
+  TPasso& operator=(const TPasso&) = delete;
+};
 
 // True when |errore| says that the target's name is taken.
 bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
 }
 
-// Moves |da| over |a|, replacing it, in one step on one volume.
-bool Rimpiazza(const TTesto& da, const TTesto& a) {
-  return MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+// Gives the open |file| the name |nome|, replacing what has it only when
+// |sostituendo|. The handle needs DELETE access.
+bool Rinomina(HANDLE file, const TTesto& nome, bool sostituendo) {
+  const std::size_t dimensione =
+      sizeof(FILE_RENAME_INFO) + nome.size() * sizeof(wchar_t);
+  std::vector<unsigned char> spazio(dimensione, 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(spazio.data());
+  info->ReplaceIfExists = sostituendo ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nome.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, nome.data(), nome.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info,
+                                    static_cast<DWORD>(dimensione)) != 0;
 }
 
-// Puts the data of the file |nome| on stable storage, before it stands in
-// for another. FlushFileBuffers asks for write access, which a read-only
-// copy (CopyFileW keeps the attribute) is given for the while.
-bool Durevole(const TTesto& nome) {
-  const DWORD attributi = GetFileAttributesW(nome.c_str());
-  const bool sola_lettura = attributi != INVALID_FILE_ATTRIBUTES &&
-                            (attributi & FILE_ATTRIBUTE_READONLY) != 0;
-  if (sola_lettura) {
-    SetFileAttributesW(
-        nome.c_str(), attributi & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+// Marks the open |file| to be deleted when its last handle closes, or takes
+// the mark back. The handle needs DELETE access.
+bool SegnaDaCancellare(HANDLE file, bool cancellare) {
+  FILE_DISPOSITION_INFO info;
+  info.DeleteFile = cancellare ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info,
+                                    sizeof info) != 0;
+}
+
+// Sets the times and attributes of the open |file|; a zero time is left as
+// it is. The handle needs FILE_WRITE_ATTRIBUTES access.
+bool ScriviAttributi(HANDLE file, const FILETIME& creazione,
+                     const FILETIME& accesso, const FILETIME& modifica,
+                     DWORD attributi) {
+  auto valore = [](const FILETIME& t) {
+    LARGE_INTEGER v;
+    v.LowPart = t.dwLowDateTime;
+    v.HighPart = static_cast<LONG>(t.dwHighDateTime);
+    return v;
+  };
+  FILE_BASIC_INFO info = {};
+  info.CreationTime = valore(creazione);
+  info.LastAccessTime = valore(accesso);
+  info.LastWriteTime = valore(modifica);
+  info.FileAttributes = attributi == 0 ? FILE_ATTRIBUTE_NORMAL : attributi;
+  return SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info) !=
+         0;
+}
+
+// The attributes a copy takes over from its source.
+constexpr DWORD kAttributiCopiati =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A hidden name of the tool's in the folder of |accanto|: ".tolbex-" and six
+// random letters and digits; or the empty text.
+TTesto NomeNascosto(const TTesto& accanto) {
+  static constexpr std::wstring_view kSegni =
+      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  TTesto nome = accanto.substr(0, InizioNome(accanto)) + L".tolbex-";
+  for (int j = 0; j < 6; ++j) {
+    unsigned int casuale = 0;
+    if (rand_s(&casuale) != 0) return TTesto();
+    nome.push_back(kSegni[casuale % kSegni.size()]);
   }
-  HANDLE file = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool fatto =
-      file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (sola_lettura) SetFileAttributesW(nome.c_str(), attributi);
-  return fatto;
+  return nome;
+}
+
+// A new file in the folder of a name, under a hidden name of the tool's, open
+// for writing and
+// marked for deletion: should the run end before it is named, by an error, a
+// Ctrl+C or a kill, the system removes it.
+class TNuovoFile {
+ public:
+  explicit TNuovoFile(const TTesto& accanto) {
+    constexpr int kTentativi = 100;
+    for (int i = 0; i < kTentativi && file_ == INVALID_HANDLE_VALUE; ++i) {
+      const TTesto prova = NomeNascosto(accanto);
+      if (prova.empty()) return;
+      file_ = CreateFileW(
+          prova.c_str(),
+          GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+          0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+        return;
+      }
+    }
+    // Where the mark cannot be set, nothing could remove the file after a
+    // kill: it is not written.
+    if (file_ != INVALID_HANDLE_VALUE && !SegnaDaCancellare(file_, true)) {
+      Chiudi();
+    }
+  }
+  ~TNuovoFile() { Chiudi(); }
+  TNuovoFile(const TNuovoFile&) = delete;
+  TNuovoFile& operator=(const TNuovoFile&) = delete;
+
+  bool aperto() const { return file_ != INVALID_HANDLE_VALUE; }
+  HANDLE handle() const { return file_; }
+
+  // Gives the file the name |nome|, replacing what has it only when
+  // |sostituendo|, and keeps it. False, with GetLastError's code and the
+  // file still marked, when the name cannot be given.
+  // REQUIRES: g_passo held.
+  bool Nomina(const TTesto& nome, bool sostituendo) {
+    if (!SegnaDaCancellare(file_, false)) return false;
+    if (Rinomina(file_, nome, sostituendo)) return true;
+    const DWORD errore = GetLastError();
+    SegnaDaCancellare(file_, true);
+    SetLastError(errore);
+    return false;
+  }
+
+  // Removes the named file again, through its handle: no other file that
+  // took the name meanwhile can be hit.
+  void Cancella() {
+    if (SegnaDaCancellare(file_, true)) Chiudi();
+  }
+
+ private:
+  void Chiudi() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+// A source open for reading, with what a copy takes from it.
+class TOrigine {
+ public:
+  explicit TOrigine(const TTesto& nome)
+      : file_(CreateFileW(nome.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+    if (file_ != INVALID_HANDLE_VALUE &&
+        !GetFileInformationByHandle(file_, &info_)) {
+      CloseHandle(file_);
+      file_ = INVALID_HANDLE_VALUE;
+    }
+  }
+  ~TOrigine() { Chiudi(); }
+  TOrigine(const TOrigine&) = delete;
+  TOrigine& operator=(const TOrigine&) = delete;
+
+  bool aperta() const { return file_ != INVALID_HANDLE_VALUE; }
+  const BY_HANDLE_FILE_INFORMATION& info() const { return info_; }
+
+  // Writes the data of the source, up to the size it had when opened, to
+  // |file|; a source that shrank meanwhile ends the copy where it ends.
+  bool CopiaIn(HANDLE file) {
+    std::uint64_t resto =
+        static_cast<std::uint64_t>(info_.nFileSizeHigh) << 32 |
+        info_.nFileSizeLow;
+    constexpr DWORD kBlocco = 1 << 20;
+    std::vector<char> blocco(kBlocco);
+    while (resto > 0) {
+      const DWORD volere =
+          resto < kBlocco ? static_cast<DWORD>(resto) : kBlocco;
+      DWORD letti = 0;
+      if (!ReadFile(file_, blocco.data(), volere, &letti, nullptr)) {
+        return false;
+      }
+      if (letti == 0) break;
+      DWORD scritti = 0;
+      if (!WriteFile(file, blocco.data(), letti, &scritti, nullptr) ||
+          scritti != letti) {
+        return false;
+      }
+      resto -= letti;
+    }
+    return true;
+  }
+
+  void Chiudi() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION info_ = {};
+};
+
+// What a new file keeps of its source: a copy its data, attributes and
+// modification time; a move (|spostamento|) its creation and access times
+// too. The read-only attribute waits for Finisci, as a file that has it
+// cannot be removed again.
+class TCopia {
+ public:
+  TCopia(const TTesto& origine, const TTesto& accanto, bool spostamento)
+      : origine_(origine), nuovo_(accanto), spostamento_(spostamento) {}
+
+  // Writes the file complete, on stable storage when |durevole|. False on
+  // failure, with nothing left behind.
+  bool Scrivi(bool durevole) {
+    if (!origine_.aperta() || !nuovo_.aperto()) return false;
+    const BY_HANDLE_FILE_INFORMATION& info = origine_.info();
+    const FILETIME nessuno = {};
+    if (!origine_.CopiaIn(nuovo_.handle()) ||
+        !ScriviAttributi(
+            nuovo_.handle(), spostamento_ ? info.ftCreationTime : nessuno,
+            spostamento_ ? info.ftLastAccessTime : nessuno,
+            info.ftLastWriteTime,
+            info.dwFileAttributes & kAttributiCopiati &
+                ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) ||
+        (durevole && !FlushFileBuffers(nuovo_.handle()))) {
+      return false;
+    }
+    origine_.Chiudi();  // a move removes it next
+    return true;
+  }
+
+  TNuovoFile& nuovo() { return nuovo_; }
+
+  // Gives the file the read-only attribute of its source, if it had one.
+  void Finisci() {
+    const BY_HANDLE_FILE_INFORMATION& info = origine_.info();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return;
+    const FILETIME nessuno = {};
+    ScriviAttributi(nuovo_.handle(), nessuno, nessuno, nessuno,
+                    info.dwFileAttributes & kAttributiCopiati);
+  }
+
+ private:
+  TOrigine origine_;
+  TNuovoFile nuovo_;
+  bool spostamento_;
+};
+
+// Gives |copia| the name |*destinazione|, never replacing, trying the names
+// |altro| gives while it is taken.
+bool Colloca(TCopia* copia, TTesto* destinazione, const TAltroNome& altro) {
+  for (;;) {
+    {
+      TPasso passo;
+      if (copia->nuovo().Nomina(*destinazione, false)) return true;
+    }
+    if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
+      return false;
+    }
+  }
+}
+
+// Sets the open file |vecchio|, the target of a replacement, aside under a
+// hidden name of the tool's beside |nome|, its name.
+// REQUIRES: g_passo held.
+bool MettiDaParte(HANDLE vecchio, const TTesto& nome) {
+  for (int i = 0; i < 100; ++i) {
+    const TTesto nascosto = NomeNascosto(nome);
+    if (nascosto.empty()) return false;
+    if (Rinomina(vecchio, nascosto, false)) return true;
+    if (!Occupato(GetLastError())) return false;
+  }
+  return false;
+}
+
+// Removes the open file |vecchio|, read-only or not.
+bool Elimina(HANDLE vecchio) {
+  const FILETIME nessuno = {};
+  return ScriviAttributi(vecchio, nessuno, nessuno, nessuno,
+                         FILE_ATTRIBUTE_NORMAL) &&
+         SegnaDaCancellare(vecchio, true);
 }
 
 // The volume and file index of what |nome| leads to, links followed.
@@ -104,8 +351,11 @@ bool Identita(const TTesto& nome, BY_HANDLE_FILE_INFORMATION* info) {
 class SistemaWindows final : public TSistema {
  public:
   TTipoUscita ApriUscita() override {
+    // A process started without standard output has a null handle there.
     HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == INVALID_HANDLE_VALUE) return TTipoUscita::kNonAperta;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+      return TTipoUscita::kNonAperta;
+    }
     switch (GetFileType(handle)) {
       case FILE_TYPE_CHAR:
         uscita_ = handle;
@@ -152,28 +402,27 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // Across volumes MoveFileExW copies, then deletes the source: write
-  // through, the copy is on the disk before the source goes.
+  // On one volume a rename; across volumes a copy, then the source removed.
   bool Sposta(const TTesto& origine, TTesto* destinazione,
               const TAltroNome& altro) override {
-    while (!MoveFileExW(origine.c_str(), destinazione->c_str(),
-                        MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-      if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
-        return false;
+    while (!MoveFileExW(origine.c_str(), destinazione->c_str(), 0)) {
+      const DWORD errore = GetLastError();
+      if (errore == ERROR_NOT_SAME_DEVICE) {
+        return SpostaAltrove(origine, destinazione, altro);
       }
+      if (!Occupato(errore) || !altro || !altro(destinazione)) return false;
     }
     return true;
   }
 
-  // CopyFileW refuses a taken name before it copies anything, so trying
-  // the next name copies the data once all the same.
   bool Copia(const TTesto& origine, TTesto* destinazione,
              const TAltroNome& altro) override {
-    while (!CopyFileW(origine.c_str(), destinazione->c_str(), TRUE)) {
-      if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
-        return false;
-      }
+    Custodisci();
+    TCopia copia(origine, *destinazione, false);
+    if (!copia.Scrivi(false) || !Colloca(&copia, destinazione, altro)) {
+      return false;
     }
+    copia.Finisci();
     return true;
   }
 
@@ -186,38 +435,45 @@ class SistemaWindows final : public TSistema {
       }
       if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     }
-    // A complete copy beside the target, on the disk, moved over it in one
-    // step.
-    TTesto nuovo = TemporaneoAccanto(destinazione);
-    if (nuovo.empty()) return false;
-    if (!CopyFileW(origine.c_str(), nuovo.c_str(), FALSE) || !Durevole(nuovo)) {
-      DeleteFileW(nuovo.c_str());
-      return false;
-    }
+    // A complete copy beside the target, on the disk, then put in its place.
+    Custodisci();
+    TCopia nuova(origine, destinazione, !copia);
+    if (!nuova.Scrivi(true)) return false;
     if (copia) {
-      if (Rimpiazza(nuovo, destinazione)) return true;
-      DeleteFileW(nuovo.c_str());
-      return false;
-    }
-    // A move across volumes: the old target stays aside until the source
-    // is gone, and comes back should the source stay.
-    TTesto vecchio = TemporaneoAccanto(destinazione);
-    if (vecchio.empty() || !Rimpiazza(destinazione, vecchio)) {
-      DeleteFileW(vecchio.c_str());
-      DeleteFileW(nuovo.c_str());
-      return false;
-    }
-    if (!Rimpiazza(nuovo, destinazione)) {
-      Rimpiazza(vecchio, destinazione);
-      DeleteFileW(nuovo.c_str());
-      return false;
-    }
-    if (DeleteFileW(origine.c_str())) {
-      DeleteFileW(vecchio.c_str());
+      {
+        TPasso passo;
+        if (!nuova.nuovo().Nomina(destinazione, true)) return false;
+      }
+      nuova.Finisci();
       return true;
     }
-    Rimpiazza(vecchio, destinazione);  // the copy goes
-    return false;
+    // A move across volumes: the old target stays aside until the source is
+    // gone, and comes back should the source stay. The link itself, if the
+    // target is one.
+    HANDLE vecchio = CreateFileW(
+        destinazione.c_str(),
+        DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (vecchio == INVALID_HANDLE_VALUE) return false;
+    bool fatto = false;
+    {
+      TPasso passo;
+      if (MettiDaParte(vecchio, destinazione)) {
+        if (nuova.nuovo().Nomina(destinazione, false) &&
+            FlushFileBuffers(nuova.nuovo().handle()) &&
+            DeleteFileW(origine.c_str())) {
+          Elimina(vecchio);
+          fatto = true;
+        } else {
+          nuova.nuovo().Cancella();
+          Rinomina(vecchio, destinazione, false);
+        }
+      }
+    }
+    CloseHandle(vecchio);
+    if (fatto) nuova.Finisci();
+    return fatto;
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
@@ -251,6 +507,40 @@ class SistemaWindows final : public TSistema {
   }
 
  private:
+  // A move to another volume: a copy as for Copia, on stable storage with
+  // its name, then the source removed; should that fail (read-only, in use,
+  // no right), the copy goes again and nothing has changed. A link is left
+  // to the system, which moves the link itself.
+  bool SpostaAltrove(const TTesto& origine, TTesto* destinazione,
+                     const TAltroNome& altro) {
+    const DWORD attributi = GetFileAttributesW(origine.c_str());
+    if (attributi != INVALID_FILE_ATTRIBUTES &&
+        (attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      while (!MoveFileExW(origine.c_str(), destinazione->c_str(),
+                          MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+        if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
+          return false;
+        }
+      }
+      return true;
+    }
+    Custodisci();
+    TCopia copia(origine, *destinazione, true);
+    if (!copia.Scrivi(true) || !Colloca(&copia, destinazione, altro)) {
+      return false;
+    }
+    {
+      TPasso passo;
+      if (!FlushFileBuffers(copia.nuovo().handle()) ||
+          !DeleteFileW(origine.c_str())) {
+        copia.nuovo().Cancella();
+        return false;
+      }
+    }
+    copia.Finisci();
+    return true;
+  }
+
   HANDLE uscita_ = INVALID_HANDLE_VALUE;
 };
 
