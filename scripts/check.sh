@@ -2,8 +2,7 @@
 # Installs whatever is missing (apt-get, as root), builds the presets and
 # runs every test: Linux natively, then with the sanitizers; the format and
 # static checks; each fuzzer for FUZZ_SECONDS (15 by default); Windows
-# x86_64 under Wine; the 32-bit Windows build is compiled and linked only;
-# then the packages: the .deb and the two Windows .zip files.
+# x86_64 under Wine, then i686 under 32-bit Wine; then the packages: the .deb and the two Windows .zip files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +33,29 @@ installa() {
     "${missing[@]}"
 }
 installa "${packages[@]}"
+# The 32-bit Windows program runs under 32-bit Wine, from Debian's i386
+# architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "missing the i386 architecture for wine32, run as root to add it" >&2
+    exit 1
+  fi
+  dpkg --add-architecture i386
+  updated=0
+fi
+installa wine32:i386
+# A kernel that does not start 32-bit x86 programs itself (some virtual
+# machines) starts them through qemu-user, registered for this run only.
+if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
+  installa qemu-user-static
+  binfmt=/proc/sys/fs/binfmt_misc
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+  [ -e "$binfmt/tolbex-i386" ] ||
+    printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      >"$binfmt/register"
+  trap 'echo -1 >"$binfmt/tolbex-i386"' EXIT
+  echo "32-bit programs start through qemu-user here: this kernel does not run them"
+fi
 # The sanitizers' runtime for the clang that is installed (14 on Debian 12).
 clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
 installa "libclang-rt-$clang_major-dev"
@@ -54,6 +76,7 @@ done
 # Wine makes its prefix on first use and says so on standard error; make it
 # now, before any test reads that stream.
 cmake/wine.sh wineboot --init >/dev/null 2>&1 || true
+cmake/wine32.sh wineboot --init >/dev/null 2>&1 || true
 
 cmake --workflow --preset release
 cmake --workflow --preset linux

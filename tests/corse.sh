@@ -4,6 +4,9 @@
 # into one folder, while another process keeps creating the next free
 # numbered names without ever replacing a file (O_EXCL). Every run
 # succeeds, nothing is replaced or lost, and the files add up.
+# The Windows program races only itself: Wine gives a name without
+# replacing by looking whether it is taken and then renaming, one step for
+# Wine's own processes only, so a Linux process can come between the two.
 # Usage: corse.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -12,10 +15,13 @@ race_start=$SECONDS
 mkdir race && cd race || exit 1
 printf 'source\n' >questo.txt
 : >../race.made
+[ "$windows" = 1 ] && limit=0 || limit=2000
+[ "$limit" != 0 ] ||
+  echo "skipped: the other process for the Windows program (Wine's non-replacing rename)"
 (
   set -C
   i=0 n=1
-  while [ ! -e ../race.stop ] && [ "$i" -lt 2000 ]; do
+  while [ ! -e ../race.stop ] && [ "$i" -lt "$limit" ]; do
     for ((w = RANDOM % 500; w > 0; w--)); do :; done
     while printf -v name 'questo_%03X.txt' "$n" && [ -e "$name" ]; do
       n=$((n + 1))
@@ -28,14 +34,17 @@ printf 'source\n' >questo.txt
 racer=$!
 # first_line ARGS...: the tool's exit code and the first line it wrote to
 # standard output, read whole (a reader that leaves early would test a
-# closed pipe instead). Standard error is left out: an error report shows
-# in the exit code, and Wine now and then has something of its own to say.
+# closed pipe instead). Standard error is kept aside: Wine now and then has
+# something of its own to say there, so it counts only with a run that
+# failed, whose line then shows it.
 first_line() {
-  local line code
-  line=$(run_tool "$@" 2>/dev/null)
+  local line code kept=../race.err.$BASHPID
+  line=$(run_tool "$@" 2>"$kept")
   code=$?
   line=${line%%$'\n'*}
-  printf '%s %s\n' "$code" "${line%$'\r'}"
+  printf '%s %s' "$code" "${line%$'\r'}"
+  [ "$code" = 0 ] || printf ' [standard error: %s]' "$(tr '\r\n' '  ' <"$kept")"
+  printf '\n'
 }
 copy_loop() {
   for ((r = 0; r < runs; r++)); do first_line -c -n questo.txt; done
@@ -84,7 +93,7 @@ echo "race: $copied of $total copies and $renamed of $total renames done," \
   [ "$files" = $((1 + made + copied + renamed)) ] && ok ||
   fail "race: $intact of $made intact, $copies copies, $numbered renamed" \
     "files, $files files; $(grep -hv '^0 [CR]' ../race.copies ../race.renames | sort | uniq -c | head -3)"
-cd .. && rm -r race race.stop race.made race.[cr]*
+cd .. && rm -r race race.stop race.made race.[cre]*
 echo "race took $((SECONDS - race_start)) s"
 
 

@@ -146,10 +146,11 @@ umount_last() {
 # interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
 # default action, and sends it SIGNAL once its new file is open; rc is its
 # exit status, and sent 1 when it was still at work when the signal went.
+# Under Wine SIGINT is the console's Ctrl+C.
 interrupt() {
   local signal=$1 pid i
   shift
-  env --default-signal "$tool" "$@" >"$out" 2>"$err" &
+  env --default-signal ${emulator:+"$emulator"} "$tool" "$@" >"$out" 2>"$err" &
   pid=$!
   for ((i = 0; i < 3000; i++)); do
     ls -l "/proc/$pid/fd" 2>/dev/null |

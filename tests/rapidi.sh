@@ -129,27 +129,44 @@ same_file h.txt h_x.txt "'x'"
 rm f.txt f_x.txt h.txt h_x.txt
 
 if [ "$windows" = 1 ]; then
-  # A replacing move across file systems whose source cannot be removed (a
-  # read-only one) leaves both as they were.
+  # Moves across file systems (a folder linked to a tmpfs) with read-only
+  # files: a source that cannot be removed leaves both as they were, with
+  # -s or not; an old target set aside goes even when it is read-only.
   shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
   mkdir src && ln -s "$shm" src/f_x
-  printf 'SRC\n' >src/f.txt
-  printf 'OLD\n' >"$shm/x.txt"
-  chmod a-w src/f.txt
-  before=$(
-    state
-    ls -A "$shm"
-    cat "$shm/x.txt"
-  )
-  tolbex -s "-d'x/x'" src/f.txt
-  expect "-s with a read-only source" 0 \
-    "Errore durante la rinomina in \"src/f_x/x.txt\".$nl$nl"
-  [ "$(
-    state
-    ls -A "$shm"
-    cat "$shm/x.txt"
-  )" = "$before" ] && ok || fail "-s with a read-only source: files changed"
-  chmod u+w src/f.txt
+  while read -r locked opts; do
+    printf 'SRC\n' >src/f.txt
+    [ "${opts#-s}" = "$opts" ] || printf 'OLD\n' >"$shm/x.txt"
+    chmod a-w "$locked"
+    before=$(
+      state
+      ls -A "$shm"
+      cat "$shm/x.txt"
+    )
+    # shellcheck disable=SC2086
+    tolbex $opts src/f.txt
+    case $locked in
+      src/f.txt)
+        expect "$opts, read-only source" 0 \
+          "Errore durante la rinomina in \"src/f_x/x.txt\".$nl$nl"
+        [ "$(
+          state
+          ls -A "$shm"
+          cat "$shm/x.txt"
+        )" = "$before" ] && ok || fail "$opts, read-only source: files changed" ;;
+      *)
+        expect "$opts, read-only old target" 0 "$(renamed src/f_x/x.txt)$nl$nl"
+        [ "$(ls -A "$shm")" = x.txt ] && [ "$(cat "$shm/x.txt")" = SRC ] &&
+          [ ! -e src/f.txt ] && ok ||
+          fail "$opts, read-only old target: $(ls -A "$shm" | xargs)" ;;
+    esac
+    chmod u+w "$locked" src/f.txt 2>/dev/null
+    rm -f src/f.txt "$shm"/*
+  done <<CASES
+src/f.txt -s -d'x/x'
+src/f.txt -d'x/x'
+$shm/x.txt -s -d'x/x'
+CASES
   rm -r src "$shm"
 else
   # A link moved into another folder is moved, even though it now leads

@@ -17,6 +17,16 @@ ln -s "$shm" big_y
 # size FILE: its size in bytes, or "none".
 size() { stat -c %s "$1" 2>/dev/null || echo none; }
 gib=1073741824
+# ended_by SIGNAL: the exit status of a run ended by SIGNAL. Under Wine
+# SIGINT is Ctrl+C, which ends a console program with STATUS_CONTROL_C_EXIT
+# (0xC000013A), of which the shell sees the low byte.
+ended_by() {
+  if [ "$windows" = 1 ] && [ "$1" = INT ]; then
+    echo 58
+  else
+    echo $((128 + $(kill -l "$1")))
+  fi
+}
 for signal in INT KILL; do
   while read -r target opts; do
     printf 'OLD\n' >big_x.dat
@@ -33,7 +43,7 @@ for signal in INT KILL; do
       # It ran to its end: it shows nothing of an interruption.
       echo "skipped: SIG$signal during $opts (the copy was done before" \
         "the signal came: exit status $rc)"
-    elif [ "$rc" -le 128 ]; then
+    elif [ "$rc" != "$(ended_by "$signal")" ]; then
       fail "SIG$signal, $opts: not ended by the signal: exit status $rc"
     elif [ "$left" = 0 ] && [ "$done" != partial ] && [ "$done" != lost ]; then
       ok
@@ -51,6 +61,12 @@ done
 rm big_y "$shm"/* 2>/dev/null
 rmdir "$shm"
 
+if [ "$windows" = 1 ]; then
+  echo "skipped: exFAT and power cuts for the Windows program (Linux mounts)"
+  cd .. && rm -rf cut
+  finish
+  exit
+fi
 if mount_fs exfat "$PWD/ex"; then
   ln -s ex big_z
   for signal in INT TERM HUP QUIT USR1 ALRM; do
