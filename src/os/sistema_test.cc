@@ -72,6 +72,36 @@ TEST(SistemaTest, CodePage850) {
   EXPECT_EQ(fuori[1], '?');
 }
 
+// Standard output that is not there (a null handle), or that takes nothing:
+// a non-blocking pipe that nobody reads, full, where a write succeeds with
+// 0 bytes. Neither may be written to for ever.
+TEST(SistemaTest, StandardOutputMissingOrFull) {
+  TSistema& sistema = SistemaReale();
+  const HANDLE prima = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kNonAperta);
+
+  const wchar_t* nome = L"\\\\.\\pipe\\tolbex-uscita-piena";
+  HANDLE lettore = CreateNamedPipeW(nome, PIPE_ACCESS_INBOUND,
+                                    PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096,
+                                    4096, 0, nullptr);
+  ASSERT_NE(lettore, INVALID_HANDLE_VALUE);
+  HANDLE scrittore = CreateFileW(nome, GENERIC_WRITE | FILE_READ_ATTRIBUTES |
+                                           FILE_WRITE_ATTRIBUTES,
+                                 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(scrittore, INVALID_HANDLE_VALUE);
+  DWORD modo = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  ASSERT_TRUE(SetNamedPipeHandleState(scrittore, &modo, nullptr, nullptr));
+  SetStdHandle(STD_OUTPUT_HANDLE, scrittore);
+  EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kAltro);
+  EXPECT_NE(sistema.ScriviUscita(std::string(1 << 20, 'x')), 0);
+
+  SetStdHandle(STD_OUTPUT_HANDLE, prima);
+  sistema.ApriUscita();
+  CloseHandle(scrittore);
+  CloseHandle(lettore);
+}
+
 #else
 
 TEST(SistemaTest, Utf8StandsInForTheCodePages) {

@@ -100,22 +100,11 @@ bool SegnaDaCancellare(HANDLE file, bool cancellare) {
                                     sizeof info) != 0;
 }
 
-// Sets the times and attributes of the open |file|; a zero time is left as
-// it is. The handle needs FILE_WRITE_ATTRIBUTES access.
-bool ScriviAttributi(HANDLE file, const FILETIME& creazione,
-                     const FILETIME& accesso, const FILETIME& modifica,
-                     DWORD attributi) {
-  auto valore = [](const FILETIME& t) {
-    LARGE_INTEGER v;
-    v.LowPart = t.dwLowDateTime;
-    v.HighPart = static_cast<LONG>(t.dwHighDateTime);
-    return v;
-  };
-  FILE_BASIC_INFO info = {};
-  info.CreationTime = valore(creazione);
-  info.LastAccessTime = valore(accesso);
-  info.LastWriteTime = valore(modifica);
-  info.FileAttributes = attributi == 0 ? FILE_ATTRIBUTE_NORMAL : attributi;
+// Sets the times and attributes |info| gives to the open |file|; a zero time
+// is left as it is, and no attributes are the plain file's. The handle needs
+// FILE_WRITE_ATTRIBUTES access.
+bool ScriviAttributi(HANDLE file, FILE_BASIC_INFO info) {
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   return SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info) !=
          0;
 }
@@ -199,7 +188,9 @@ class TNuovoFile {
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
-// A source open for reading, with what a copy takes from it.
+// A source open for reading, with what a copy takes from it: its times,
+// attributes and size (not its volume's serial number, which Wine asks a
+// service of its own for).
 class TOrigine {
  public:
   explicit TOrigine(const TTesto& nome)
@@ -207,9 +198,10 @@ class TOrigine {
                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
     if (file_ != INVALID_HANDLE_VALUE &&
-        !GetFileInformationByHandle(file_, &info_)) {
-      CloseHandle(file_);
-      file_ = INVALID_HANDLE_VALUE;
+        (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
+                                       sizeof info_) ||
+         !GetFileSizeEx(file_, &dimensione_))) {
+      Chiudi();
     }
   }
   ~TOrigine() { Chiudi(); }
@@ -217,14 +209,12 @@ class TOrigine {
   TOrigine& operator=(const TOrigine&) = delete;
 
   bool aperta() const { return file_ != INVALID_HANDLE_VALUE; }
-  const BY_HANDLE_FILE_INFORMATION& info() const { return info_; }
+  const FILE_BASIC_INFO& info() const { return info_; }
 
   // Writes the data of the source, up to the size it had when opened, to
   // |file|; a source that shrank meanwhile ends the copy where it ends.
   bool CopiaIn(HANDLE file) {
-    std::uint64_t resto =
-        static_cast<std::uint64_t>(info_.nFileSizeHigh) << 32 |
-        info_.nFileSizeLow;
+    auto resto = static_cast<std::uint64_t>(dimensione_.QuadPart);
     constexpr DWORD kBlocco = 1 << 20;
     std::vector<char> blocco(kBlocco);
     while (resto > 0) {
@@ -252,7 +242,8 @@ class TOrigine {
 
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  BY_HANDLE_FILE_INFORMATION info_ = {};
+  FILE_BASIC_INFO info_ = {};
+  LARGE_INTEGER dimensione_ = {};
 };
 
 // What a new file keeps of its source: a copy its data, attributes and
@@ -268,15 +259,17 @@ class TCopia {
   // failure, with nothing left behind.
   bool Scrivi(bool durevole) {
     if (!origine_.aperta() || !nuovo_.aperto()) return false;
-    const BY_HANDLE_FILE_INFORMATION& info = origine_.info();
-    const FILETIME nessuno = {};
+    const FILE_BASIC_INFO& info = origine_.info();
+    FILE_BASIC_INFO copia = {};
+    if (spostamento_) {
+      copia.CreationTime = info.CreationTime;
+      copia.LastAccessTime = info.LastAccessTime;
+    }
+    copia.LastWriteTime = info.LastWriteTime;
+    copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
+                           ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (!origine_.CopiaIn(nuovo_.handle()) ||
-        !ScriviAttributi(
-            nuovo_.handle(), spostamento_ ? info.ftCreationTime : nessuno,
-            spostamento_ ? info.ftLastAccessTime : nessuno,
-            info.ftLastWriteTime,
-            info.dwFileAttributes & kAttributiCopiati &
-                ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) ||
+        !ScriviAttributi(nuovo_.handle(), copia) ||
         (durevole && !FlushFileBuffers(nuovo_.handle()))) {
       return false;
     }
@@ -288,11 +281,11 @@ class TCopia {
 
   // Gives the file the read-only attribute of its source, if it had one.
   void Finisci() {
-    const BY_HANDLE_FILE_INFORMATION& info = origine_.info();
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return;
-    const FILETIME nessuno = {};
-    ScriviAttributi(nuovo_.handle(), nessuno, nessuno, nessuno,
-                    info.dwFileAttributes & kAttributiCopiati);
+    const DWORD attributi = origine_.info().FileAttributes;
+    if ((attributi & FILE_ATTRIBUTE_READONLY) == 0) return;
+    FILE_BASIC_INFO copia = {};
+    copia.FileAttributes = attributi & kAttributiCopiati;
+    ScriviAttributi(nuovo_.handle(), copia);
   }
 
  private:
@@ -330,9 +323,7 @@ bool MettiDaParte(HANDLE vecchio, const TTesto& nome) {
 
 // Removes the open file |vecchio|, read-only or not.
 bool Elimina(HANDLE vecchio) {
-  const FILETIME nessuno = {};
-  return ScriviAttributi(vecchio, nessuno, nessuno, nessuno,
-                         FILE_ATTRIBUTE_NORMAL) &&
+  return ScriviAttributi(vecchio, FILE_BASIC_INFO{}) &&
          SegnaDaCancellare(vecchio, true);
 }
 
