@@ -145,21 +145,24 @@ umount_last() {
 
 # interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
 # default action, and sends it SIGNAL once its new file is open; rc is its
-# exit status, and sent 1 when it was still at work when the signal went.
-# Under Wine SIGINT is the console's Ctrl+C.
+# exit status, and sent 1 when the new file was seen open and the tool still
+# at work when the signal went. Under Wine SIGINT is the console's Ctrl+C.
 interrupt() {
-  local signal=$1 pid i
+  local signal=$1 pid seen=0 until=$((SECONDS + 600))
   shift
   env --default-signal ${emulator:+"$emulator"} "$tool" "$@" >"$out" 2>"$err" &
   pid=$!
-  for ((i = 0; i < 3000; i++)); do
-    ls -l "/proc/$pid/fd" 2>/dev/null |
-      grep -q -e ' (deleted)$' -e '/\.tolbex-' && break
+  while ((SECONDS < until)); do
+    if ls -l "/proc/$pid/fd" 2>/dev/null |
+      grep -q -e ' (deleted)$' -e '/\.tolbex-'; then
+      seen=1
+      break
+    fi
     kill -0 "$pid" 2>/dev/null || break
   done
   case $(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null) in
     "" | Z) sent=0 ;;
-    *) sent=1 ;;
+    *) sent=$seen ;;
   esac
   kill "-$signal" "$pid" 2>/dev/null
   { wait "$pid"; } 2>/dev/null

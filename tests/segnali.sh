@@ -40,9 +40,9 @@ for signal in INT KILL; do
     esac
     [ "$done" = 1 ] || [ "$(size big.dat)" = "$gib" ] || done=lost
     if [ "$sent" = 0 ]; then
-      # It ran to its end: it shows nothing of an interruption.
-      echo "skipped: SIG$signal during $opts (the copy was done before" \
-        "the signal came: exit status $rc)"
+      # It was not seen at work: it shows nothing of an interruption.
+      echo "skipped: SIG$signal during $opts (the copy was not seen at" \
+        "work when the signal went: exit status $rc)"
     elif [ "$rc" != "$(ended_by "$signal")" ]; then
       fail "SIG$signal, $opts: not ended by the signal: exit status $rc"
     elif [ "$left" = 0 ] && [ "$done" != partial ] && [ "$done" != lost ]; then

@@ -82,13 +82,13 @@ TEST(SistemaTest, StandardOutputMissingOrFull) {
   EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kNonAperta);
 
   const wchar_t* nome = L"\\\\.\\pipe\\tolbex-uscita-piena";
-  HANDLE lettore = CreateNamedPipeW(nome, PIPE_ACCESS_INBOUND,
-                                    PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096,
-                                    4096, 0, nullptr);
+  HANDLE lettore =
+      CreateNamedPipeW(nome, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT,
+                       1, 4096, 4096, 0, nullptr);
   ASSERT_NE(lettore, INVALID_HANDLE_VALUE);
-  HANDLE scrittore = CreateFileW(nome, GENERIC_WRITE | FILE_READ_ATTRIBUTES |
-                                           FILE_WRITE_ATTRIBUTES,
-                                 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE scrittore = CreateFileW(
+      nome, GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+      nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(scrittore, INVALID_HANDLE_VALUE);
   DWORD modo = PIPE_READMODE_BYTE | PIPE_NOWAIT;
   ASSERT_TRUE(SetNamedPipeHandleState(scrittore, &modo, nullptr, nullptr));

@@ -129,9 +129,8 @@ TTesto NomeNascosto(const TTesto& accanto) {
 }
 
 // A new file in the folder of a name, under a hidden name of the tool's, open
-// for writing and
-// marked for deletion: should the run end before it is named, by an error, a
-// Ctrl+C or a kill, the system removes it.
+// for writing and marked for deletion: should the run end before it is
+// named, by an error, a Ctrl+C or a kill, the system removes it.
 class TNuovoFile {
  public:
   explicit TNuovoFile(const TTesto& accanto) {
@@ -143,7 +142,8 @@ class TNuovoFile {
           prova.c_str(),
           GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
           0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      if (file_ == INVALID_HANDLE_VALUE &&
+          GetLastError() != ERROR_FILE_EXISTS) {
         return;
       }
     }
@@ -327,14 +327,26 @@ bool Elimina(HANDLE vecchio) {
          SegnaDaCancellare(vecchio, true);
 }
 
-// The volume and file index of what |nome| leads to, links followed.
-bool Identita(const TTesto& nome, BY_HANDLE_FILE_INFORMATION* info) {
+// The volume serial number and file identifier of what |nome| leads to,
+// links followed: the 128-bit ones where the file system gives them (NTFS,
+// ReFS), else the 32- and 64-bit ones of the older call.
+bool Identita(const TTesto& nome, FILE_ID_INFO* id) {
   // No access asked: any file can be looked at, even one held open.
   HANDLE file = CreateFileW(
       nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool letta = GetFileInformationByHandle(file, info) != 0;
+  bool letta = GetFileInformationByHandleEx(file, FileIdInfo, id, sizeof *id);
+  if (!letta) {
+    BY_HANDLE_FILE_INFORMATION info;
+    letta = GetFileInformationByHandle(file, &info) != 0;
+    *id = FILE_ID_INFO{};
+    id->VolumeSerialNumber = info.dwVolumeSerialNumber;
+    const std::uint64_t indice = static_cast<std::uint64_t>(info.nFileIndexHigh)
+                                     << 32 |
+                                 info.nFileIndexLow;
+    std::memcpy(id->FileId.Identifier, &indice, sizeof indice);
+  }
   CloseHandle(file);
   return letta;
 }
@@ -468,11 +480,11 @@ class SistemaWindows final : public TSistema {
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
-    BY_HANDLE_FILE_INFORMATION info_a, info_b;
-    return Identita(a, &info_a) && Identita(b, &info_b) &&
-           info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
-           info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
-           info_a.nFileIndexLow == info_b.nFileIndexLow;
+    FILE_ID_INFO id_a, id_b;
+    return Identita(a, &id_a) && Identita(b, &id_b) &&
+           id_a.VolumeSerialNumber == id_b.VolumeSerialNumber &&
+           std::memcmp(id_a.FileId.Identifier, id_b.FileId.Identifier,
+                       sizeof id_a.FileId.Identifier) == 0;
   }
 
   std::uint64_t Nanosecondi() override {
