@@ -2,7 +2,8 @@
 # Installs whatever is missing (apt-get, as root), builds the presets and
 # runs every test: Linux natively, then with the sanitizers; the format and
 # static checks; each fuzzer for FUZZ_SECONDS (15 by default); Windows
-# x86_64 under Wine, then i686 under 32-bit Wine; then the packages: the .deb and the two Windows .zip files.
+# x86_64 under Wine, then i686 under 32-bit Wine; then the packages: the
+# .deb and the two Windows .zip files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   updated=0
 fi
 installa wine32:i386
+qemu32=0
 # A kernel that does not start 32-bit x86 programs itself (some virtual
 # machines) starts them through qemu-user, registered for this run only.
 if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
@@ -55,6 +57,7 @@ if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
       >"$binfmt/register"
   trap 'echo -1 >"$binfmt/tolbex-i386"' EXIT
   echo "32-bit programs start through qemu-user here: this kernel does not run them"
+  qemu32=1
 fi
 # The sanitizers' runtime for the clang that is installed (14 on Debian 12).
 clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
@@ -85,5 +88,17 @@ cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
 scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 cmake --workflow --preset windows-x64
-cmake --workflow --preset windows-x86
+if [ "$qemu32" = 1 ]; then
+  # Through qemu-user each run of the 32-bit program starts in about a
+  # minute: its unit tests and the signal table, not the quick section's
+  # and the races' hundreds of runs.
+  cmake --preset windows-x86
+  cmake --build --preset windows-x86
+  echo "skipped: the quick section and the races for the 32-bit program" \
+    "(a run takes about a minute through qemu-user here)"
+  ctest --preset windows-x86 -L 'unit|signals|clock'
+  cpack --preset windows-x86
+else
+  cmake --workflow --preset windows-x86
+fi
 scripts/pacchetti.sh

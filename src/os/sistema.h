@@ -80,7 +80,8 @@ class TSistema {
   // permission bits and modification time. Returns true when the copy is in
   // place; on failure nothing is left behind. It is written unnamed where
   // the file system allows, else under a hidden name that an interrupting
-  // signal removes too, and gets its name only when complete. It is not
+  // signal (Windows: Ctrl+C, or the system when the process ends however it
+  // ends) removes too, and gets its name only when complete. It is not
   // waited for to reach stable storage: it destroys nothing.
   virtual bool Copia(const TTesto& origine, TTesto* destinazione,
                      const TAltroNome& altro) = 0;
