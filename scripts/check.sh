@@ -90,13 +90,13 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 cmake --workflow --preset windows-x64
 if [ "$qemu32" = 1 ]; then
   # Through qemu-user each run of the 32-bit program starts in about a
-  # minute: its unit tests and the signal table, not the quick section's
-  # and the races' hundreds of runs.
+  # minute: its unit tests and the signal table (SIGKILL), not the quick
+  # section's and the races' hundreds of runs.
   cmake --preset windows-x86
   cmake --build --preset windows-x86
   echo "skipped: the quick section and the races for the 32-bit program" \
     "(a run takes about a minute through qemu-user here)"
-  ctest --preset windows-x86 -L 'unit|signals|clock'
+  TOLBEX_QEMU=1 ctest --preset windows-x86 -L 'unit|signals|clock'
   cpack --preset windows-x86
 else
   cmake --workflow --preset windows-x86

@@ -7,6 +7,8 @@
 # SIGALRM) removes the named one, and a target that appears meanwhile is never
 # replaced. Then power cuts (root): a file system shut down right after a
 # run, as a power cut would, loses nothing the run destroyed.
+# The Windows program, under Wine, runs the first table: there SIGINT is
+# the console's Ctrl+C. TOLBEX_QEMU=1 says that Wine runs through qemu-user.
 # Usage: segnali.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -27,7 +29,14 @@ ended_by() {
     echo $((128 + $(kill -l "$1")))
   fi
 }
-for signal in INT KILL; do
+signals="INT KILL"
+if [ "${TOLBEX_QEMU:-0}" = 1 ]; then
+  # A 32-bit program started through qemu-user gets its signals as qemu
+  # emulates them, and Wine's Ctrl+C thread does not survive that.
+  echo "skipped: SIGINT, Ctrl+C for Wine, through qemu-user"
+  signals=KILL
+fi
+for signal in $signals; do
   while read -r target opts; do
     printf 'OLD\n' >big_x.dat
     # shellcheck disable=SC2086
