@@ -3,6 +3,7 @@
 #ifndef TOLBEX_OS_SISTEMA_FINTO_H_
 #define TOLBEX_OS_SISTEMA_FINTO_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -84,6 +85,47 @@ class TSistemaFinto final : public TSistema {
   std::map<TTesto, TVoce>::iterator Trova(const TTesto& nome);
   bool Opera(const char* nome, const TTesto& origine, TTesto* destinazione,
              const TAltroNome& altro, bool sostituisci, bool copia);
+};
+
+// Passes every call on to another system. A test derives from it and
+// overrides the calls it watches or changes, the rest going to |reale|.
+class TSistemaInoltro : public TSistema {
+ public:
+  explicit TSistemaInoltro(TSistema* reale) : reale_(reale) {}
+
+  TTipoUscita ApriUscita() override { return reale_->ApriUscita(); }
+  int ScriviUscita(std::string_view dati) override {
+    return reale_->ScriviUscita(dati);
+  }
+  bool EsisteFile(const TTesto& nome) override {
+    return reale_->EsisteFile(nome);
+  }
+  bool Sposta(const TTesto& origine, TTesto* destinazione,
+              const TAltroNome& altro) override {
+    return reale_->Sposta(origine, destinazione, altro);
+  }
+  bool Copia(const TTesto& origine, TTesto* destinazione,
+             const TAltroNome& altro) override {
+    return reale_->Copia(origine, destinazione, altro);
+  }
+  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
+                   bool copia) override {
+    return reale_->Sostituisci(origine, destinazione, copia);
+  }
+  bool StessoFile(const TTesto& a, const TTesto& b) override {
+    return reale_->StessoFile(a, b);
+  }
+  bool ElencaCartella(const TTesto& cartella,
+                      const TPerVoce& per_voce) override {
+    return reale_->ElencaCartella(cartella, per_voce);
+  }
+  bool LeggiMomentoLocale(TMomentoLocale* momento) override {
+    return reale_->LeggiMomentoLocale(momento);
+  }
+  std::uint64_t Nanosecondi() override { return reale_->Nanosecondi(); }
+
+ private:
+  TSistema* reale_;
 };
 
 // A locale for tests: the items it holds can be read, the others cannot.

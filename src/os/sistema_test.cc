@@ -19,6 +19,7 @@
 
 #include "naming/suffissi.h"
 #include "os/processo.h"
+#include "os/sistema_finto.h"
 #include "os/testo.h"
 
 #ifdef _WIN32
@@ -148,47 +149,24 @@ TEST(SistemaTest, Utf8StandsInForTheCodePages) {
 
 // The real system, but with probes that look dear to the number search, so
 // that it lists the folder; it counts the listings read to the end.
-class TSondeCare final : public TSistema {
+class TSondeCare final : public TSistemaInoltro {
  public:
-  explicit TSondeCare(TSistema* reale) : reale_(reale) {}
-  TTipoUscita ApriUscita() override { return reale_->ApriUscita(); }
-  int ScriviUscita(std::string_view dati) override {
-    return reale_->ScriviUscita(dati);
-  }
+  using TSistemaInoltro::TSistemaInoltro;
   bool EsisteFile(const TTesto& nome) override {
     nanosecondi_ += 1'000'000;
-    return reale_->EsisteFile(nome);
-  }
-  bool Sposta(const TTesto& origine, TTesto* destinazione,
-              const TAltroNome& altro) override {
-    return reale_->Sposta(origine, destinazione, altro);
-  }
-  bool Copia(const TTesto& origine, TTesto* destinazione,
-             const TAltroNome& altro) override {
-    return reale_->Copia(origine, destinazione, altro);
-  }
-  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                   bool copia) override {
-    return reale_->Sostituisci(origine, destinazione, copia);
-  }
-  bool StessoFile(const TTesto& a, const TTesto& b) override {
-    return reale_->StessoFile(a, b);
+    return TSistemaInoltro::EsisteFile(nome);
   }
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override {
-    const bool letta = reale_->ElencaCartella(cartella, per_voce);
+    const bool letta = TSistemaInoltro::ElencaCartella(cartella, per_voce);
     elenchi += letta ? 1 : 0;
     return letta;
-  }
-  bool LeggiMomentoLocale(TMomentoLocale* momento) override {
-    return reale_->LeggiMomentoLocale(momento);
   }
   std::uint64_t Nanosecondi() override { return nanosecondi_; }
 
   int elenchi = 0;
 
  private:
-  TSistema* reale_;
   std::uint64_t nanosecondi_ = 0;
 };
 
