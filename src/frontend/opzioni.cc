@@ -57,7 +57,7 @@ std::vector<TTesto> Argomenti(int argc, char** argv) {
     if (!argomenti.empty()) argomenti.erase(argomenti.begin());
     return argomenti;
   }
-  // POSIX: the bytes as given (TestoUtf8 keeps them as they are).
+  // Linux: the bytes as given (TestoUtf8 keeps them as they are).
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '\0') argomenti.push_back(TestoUtf8(argv[i]));
   }

@@ -40,7 +40,7 @@ constexpr int kSubLinguaCineseTradizionale = 1;  // SUBLANG_CHINESE_TRADITIONAL
 constexpr int kSubLinguaCineseSemplificato = 2;  // SUBLANG_CHINESE_SIMPLIFIED
 
 // A locale whose items can be read: on Windows a locale identifier read
-// through GetLocaleInfoW; on POSIX a C library locale whose data are mapped
+// through GetLocaleInfoW; on Linux a C library locale whose data are mapped
 // onto the same items.
 class TFonteLocale {
  public:
@@ -66,12 +66,12 @@ class TFonteLocale {
 };
 
 // The locale whose settings the tool uses: the running thread's locale on
-// Windows; on POSIX the LC_TIME locale as the environment names it (LC_ALL,
+// Windows; on Linux the LC_TIME locale as the environment names it (LC_ALL,
 // then LC_TIME, then LANG; the C locale when none is set). A locale that is
 // named but not installed is still this locale, with no readable item.
 std::unique_ptr<TFonteLocale> ApriLocaleDelProcesso();
 
-// The locale named |nome| ("it_IT.UTF-8" on POSIX, "it-IT" on Windows).
+// The locale named |nome| ("it_IT.UTF-8" on Linux, "it-IT" on Windows).
 std::unique_ptr<TFonteLocale> ApriLocale(const std::string& nome);
 
 }  // namespace tolbex

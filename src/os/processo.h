@@ -16,9 +16,9 @@ namespace tolbex {
 // console's encodings, the error report's parts. They have no fake; their
 // tests run them for real (sistema_test.cc, console_test.cc, and the end-to-
 // end runs). Each system implements them beside its TSistema
-// (sistema_posix.cc, sistema_windows.cc).
+// (sistema_linux.cc, sistema_windows.cc).
 
-// Start-up work, once, before anything else. POSIX: a closed descriptor 0, 1
+// Start-up work, once, before anything else. Linux: a closed descriptor 0, 1
 // or 2 is opened on /dev/null so that no file the tool opens can take its
 // number (a closed standard output still counts as not open); SIGPIPE and
 // SIGXFSZ are ignored, so that a reader that went away or a file-size limit
@@ -26,7 +26,7 @@ namespace tolbex {
 // Windows: reads the ANSI code page.
 void PreparaProcesso();
 
-// Windows: the process's command line as one text, and true. POSIX: false;
+// Windows: the process's command line as one text, and true. Linux: false;
 // the arguments arrive already split in argv.
 bool LeggiRigaComando(TTesto* riga);
 
@@ -38,7 +38,7 @@ enum class TPaginaCodice {
 };
 
 // |testo| in |pagina|. Windows converts with the system's best-fit and
-// default characters. POSIX stands UTF-8 in for every code page and passes
+// default characters. Linux stands UTF-8 in for every code page and passes
 // the bytes through, except that for k850 each ill-formed part of the UTF-8,
 // each control character and each character that turns or breaks the
 // text's direction or lines (U+061C, U+200E-U+200F, U+202A-U+202E,
@@ -47,7 +47,7 @@ enum class TPaginaCodice {
 std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina);
 
 // True when |codice|, an error code of a console write, means that access
-// was denied (Windows: 5; POSIX: EACCES, EPERM).
+// was denied (Windows: 5; Linux: EACCES, EPERM).
 bool CodiceAccessoNegato(int codice);
 
 // The running program's file name, without its folders.

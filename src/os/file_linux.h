@@ -1,7 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
-#ifndef TOLBEX_OS_FILE_POSIX_H_
-#define TOLBEX_OS_FILE_POSIX_H_
+#ifndef TOLBEX_OS_FILE_LINUX_H_
+#define TOLBEX_OS_FILE_LINUX_H_
 
 #include <string>
 
@@ -9,7 +9,7 @@
 
 namespace tolbex {
 
-// The moves and copies of the POSIX system, as TSistema promises them; see
+// The moves and copies of the Linux system, as TSistema promises them; see
 // Sposta, Copia and Sostituisci there.
 //
 // What is atomic, and where: a name that must not be replaced is given in
@@ -34,4 +34,4 @@ bool SostituisciFile(const std::string& origine,
 
 }  // namespace tolbex
 
-#endif  // TOLBEX_OS_FILE_POSIX_H_
+#endif  // TOLBEX_OS_FILE_LINUX_H_

@@ -74,11 +74,11 @@ bool CUtf8(std::string_view nome) {
 // A locale of the C library: its LC_TIME data alone. Nothing is read before
 // the first item is asked for, so that a run that needs no item costs
 // nothing.
-class LocalePosix final : public TFonteLocale {
+class LocaleLinux final : public TFonteLocale {
  public:
-  explicit LocalePosix(const std::string& nome)
+  explicit LocaleLinux(const std::string& nome)
       : nome_(nome), identificatore_(IdentificatoreDaNome(nome)) {}
-  ~LocalePosix() override {
+  ~LocaleLinux() override {
     if (locale_ != nullptr) freelocale(locale_);
   }
 
@@ -267,7 +267,7 @@ std::unique_ptr<TFonteLocale> ApriLocaleDelProcesso() {
 }
 
 std::unique_ptr<TFonteLocale> ApriLocale(const std::string& nome) {
-  return std::make_unique<LocalePosix>(nome);
+  return std::make_unique<LocaleLinux>(nome);
 }
 
 }  // namespace tolbex

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/file_posix.h"
+#include "os/file_linux.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -75,7 +75,7 @@ bool DistingueMaiuscole(int cartella, const std::string& nome) {
          errno == ENOENT;
 }
 
-class SistemaPosix final : public TSistema {
+class SistemaLinux final : public TSistema {
  public:
   TTipoUscita ApriUscita() override {
     struct stat st;
@@ -226,7 +226,7 @@ std::u16string InUtf16(const TTesto& testo) { return Utf16DaByte(testo); }
 TTesto DaUtf16(std::u16string_view testo) { return ByteDaUtf16(testo); }
 
 TSistema& SistemaReale() {
-  static SistemaPosix sistema;
+  static SistemaLinux sistema;
   return sistema;
 }
 

@@ -1,6 +1,6 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/file_posix.h"
+#include "os/file_linux.h"
 
 #include <errno.h>
 #include <fcntl.h>
