@@ -2,7 +2,8 @@
 # Times the release build of tolbex against its floor (a static C program
 # that makes only the system calls the job needs: bench/pavimento.c) and
 # against the best GNU peer, on the same jobs, with hyperfine; the number
-# search also against two builds that only probe and only list. Prints a
+# search also against the tool made to only probe and to list
+# (tolbex_ricerca). Prints a
 # Markdown table with the goals, met or by how much not, then runs the
 # micro-benchmarks.
 # Usage: bench/compare.sh   (after: cmake --workflow --preset release)
@@ -23,15 +24,11 @@ for p in hyperfine time gcc libc6-dev; do
 done
 [ -x "$tool" ] || { echo "build it first: cmake --workflow --preset release" >&2; exit 1; }
 
-# The tool built to search by probes alone (1) and by one listing (2).
-for ricerca in 1 2; do
-  cmake -S "$root" -B "$root/build/bench-ricerca-$ricerca" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DTOLBEX_STATIC=ON -DBUILD_TESTING=OFF \
-    -DTOLBEX_RICERCA_NUMERO=$ricerca >/dev/null
-  cmake --build "$root/build/bench-ricerca-$ricerca" --target tolbex >/dev/null
-done
-sonde=$root/build/bench-ricerca-1/tolbex
-elenco=$root/build/bench-ricerca-2/tolbex
+# The tool with the number search's choice made for it: probes alone, or a
+# listing once its first probes are timed.
+ricerca=$root/build/release/tolbex_ricerca
+sonde="$ricerca sonde"
+elenco="$ricerca elenco"
 
 # On disk, not tmpfs: the folder as users have it.
 work=$(mktemp -d /var/tmp/tolbex-bench.XXXXXX)

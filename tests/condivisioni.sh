@@ -10,31 +10,11 @@
 # says on a line that it is up, or why it is skipped.
 # Usage: condivisioni.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/server.sh"
 
 is_root "network shares and FUSE mounts" || {
   finish
   exit
-}
-
-# free_port: a TCP port on 127.0.0.1 that nothing listens on.
-free_port() {
-  local port
-  for port in $(shuf -i 20000-60000 -n 50); do
-    ss -Htln "sport = :$port" | grep -q . || {
-      echo "$port"
-      return
-    }
-  done
-  return 1
-}
-# listening PORT: waits up to 5 s for a server on PORT.
-listening() {
-  local i
-  for ((i = 0; i < 50; i++)); do
-    ss -Htln "sport = :$1" | grep -q . && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # The places: a name, the folder the tool is given, and the folder a
@@ -49,58 +29,19 @@ place() {
 mkdir local && place local "$work/local"
 mount_fs exfat "$work/exfat" && place exfat "$work/exfat"
 
-# --- sshd on a free port, with a host key and a client key of its own
-start_sshd() {
-  local port keys=$work/ssh
-  command -v sshd >/dev/null && command -v sshfs >/dev/null || {
-    echo "skipped: sshfs (no sshd or sshfs here)"
-    return 1
-  }
-  mkdir -p "$keys" /run/sshd
-  ssh-keygen -q -t ed25519 -N '' -f "$keys/host" &&
-    ssh-keygen -q -t ed25519 -N '' -f "$keys/id" &&
-    cp "$keys/id.pub" "$keys/authorized_keys" && port=$(free_port) || {
-    echo "skipped: sshfs (no keys or no free port)"
-    return 1
-  }
-  cat >"$keys/sshd_config" <<EOF
-Port $port
-ListenAddress 127.0.0.1
-HostKey $keys/host
-AuthorizedKeysFile $keys/authorized_keys
-PidFile $keys/sshd.pid
-PermitRootLogin prohibit-password
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-UsePAM no
-StrictModes no
-Subsystem sftp internal-sftp
-EOF
-  "$(command -v sshd)" -D -e -f "$keys/sshd_config" 2>"$keys/log" &
-  servers+=($!)
-  listening "$port" || {
-    echo "skipped: sshfs (sshd did not start: $(head -c 200 "$keys/log"))"
-    return 1
-  }
-  echo "sshd started on 127.0.0.1:$port"
-  ssh_port=$port
-}
-# mount_sshfs NAME [OPTION]: shares a new folder through sshd and mounts it.
-mount_sshfs() {
+# share_sshfs NAME [OPTION]: shares a new folder through sshd and mounts it.
+share_sshfs() {
   mkdir -p "$work/srv_$1" "$work/$1"
-  sshfs "root@127.0.0.1:$work/srv_$1" "$work/$1" -p "$ssh_port" \
-    -o IdentityFile="$work/ssh/id" -o StrictHostKeyChecking=no \
-    -o UserKnownHostsFile=/dev/null -o BatchMode=yes ${2:+-o "$2"} || {
+  mount_sshfs "$work/srv_$1" "$work/$1" "${2-}" || {
     echo "skipped: $1 (sshfs cannot mount)"
     return 1
   }
-  mounted "$work/$1"
   place "$1" "$work/$1" "$work/srv_$1"
   echo "$1 mounted by sshfs${2:+ -o $2}"
 }
 if start_sshd; then
-  mount_sshfs sshfs
-  mount_sshfs sshfs_nolink disable_hardlink
+  share_sshfs sshfs
+  share_sshfs sshfs_nolink disable_hardlink
 fi
 
 # --- smbd on port 445, a guest share, mounted by smbnetfs

@@ -52,6 +52,12 @@ for signal in $signals; do
       # It was not seen at work: it shows nothing of an interruption.
       echo "skipped: SIG$signal during $opts (the copy was not seen at" \
         "work when the signal went: exit status $rc)"
+    elif [ "$windows" = 1 ] && [ "$signal" = INT ] && [ "$rc" = 0 ] &&
+      [ "$done" = 1 ] && [ "$left" = 0 ]; then
+      # Ctrl+C runs on a thread that the system starts for it, which under
+      # load may come only after the run has done its work, whole.
+      echo "skipped: SIGINT during $opts (Ctrl+C came after the run had" \
+        "done its work)"
     elif [ "$rc" != "$(ended_by "$signal")" ]; then
       fail "SIG$signal, $opts: not ended by the signal: exit status $rc"
     elif [ "$left" = 0 ] && [ "$done" != partial ] && [ "$done" != lost ]; then

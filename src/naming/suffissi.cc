@@ -180,14 +180,6 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
       std::nth_element(tempi.begin(), mezzo, tempi.end());
       if (*mezzo > kSondaCara) elencata = numerati.Leggi(sistema, nome, cifre);
     }
-#if TOLBEX_RICERCA_NUMERO == 2  // the benchmarks': one listing at once
-    if (!deciso) {
-      deciso = true;
-      elencata = numerati.Leggi(sistema, nome, cifre);
-    }
-#elif TOLBEX_RICERCA_NUMERO == 1  // the benchmarks': probes alone
-    deciso = true;
-#endif
     TTipoVoce tipo = TTipoVoce::kDaSondare;
     if (elencata && !numerati.Presente(n, &tipo)) return false;
     if (tipo != TTipoVoce::kDaSondare) return tipo == TTipoVoce::kFile;

@@ -1,0 +1,69 @@
+# Servers for the sections and the benchmarks that need them, on 127.0.0.1,
+# each recorded in lib.sh's servers and so stopped when the script ends.
+# Sourced after lib.sh.
+
+# free_port: a TCP port on 127.0.0.1 that nothing listens on.
+free_port() {
+  local port
+  for port in $(shuf -i 20000-60000 -n 50); do
+    ss -Htln "sport = :$port" | grep -q . || {
+      echo "$port"
+      return
+    }
+  done
+  return 1
+}
+# listening PORT: waits up to 5 s for a server on PORT.
+listening() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    ss -Htln "sport = :$1" | grep -q . && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- sshd on a free port, with a host key and a client key of its own
+start_sshd() {
+  local port keys=$work/ssh
+  command -v sshd >/dev/null && command -v sshfs >/dev/null || {
+    echo "skipped: sshfs (no sshd or sshfs here)"
+    return 1
+  }
+  mkdir -p "$keys" /run/sshd
+  ssh-keygen -q -t ed25519 -N '' -f "$keys/host" &&
+    ssh-keygen -q -t ed25519 -N '' -f "$keys/id" &&
+    cp "$keys/id.pub" "$keys/authorized_keys" && port=$(free_port) || {
+    echo "skipped: sshfs (no keys or no free port)"
+    return 1
+  }
+  cat >"$keys/sshd_config" <<EOF
+Port $port
+ListenAddress 127.0.0.1
+HostKey $keys/host
+AuthorizedKeysFile $keys/authorized_keys
+PidFile $keys/sshd.pid
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+Subsystem sftp internal-sftp
+EOF
+  "$(command -v sshd)" -D -e -f "$keys/sshd_config" 2>"$keys/log" &
+  servers+=($!)
+  listening "$port" || {
+    echo "skipped: sshfs (sshd did not start: $(head -c 200 "$keys/log"))"
+    return 1
+  }
+  echo "sshd started on 127.0.0.1:$port"
+  ssh_port=$port
+}
+# mount_sshfs SHARED DIR [OPTION]: mounts the folder SHARED, through the
+# sshd that start_sshd started, on DIR.
+mount_sshfs() {
+  sshfs "root@127.0.0.1:$1" "$2" -p "$ssh_port" \
+    -o IdentityFile="$work/ssh/id" -o StrictHostKeyChecking=no \
+    -o UserKnownHostsFile=/dev/null -o BatchMode=yes ${3:+-o "$3"} &&
+    mounted "$2"
+}
