@@ -337,9 +337,9 @@ bool Identita(const TTesto& nome, FILE_ID_INFO* id) {
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool letta = GetFileInformationByHandleEx(file, FileIdInfo, id, sizeof *id);
-  if (!letta) {
-    BY_HANDLE_FILE_INFORMATION info;
-    letta = GetFileInformationByHandle(file, &info) != 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!letta && GetFileInformationByHandle(file, &info)) {
+    letta = true;
     *id = FILE_ID_INFO{};
     id->VolumeSerialNumber = info.dwVolumeSerialNumber;
     const std::uint64_t indice = static_cast<std::uint64_t>(info.nFileIndexHigh)
