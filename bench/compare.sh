@@ -186,10 +186,10 @@ echo
 echo "In the race (1,600 runs, each to leave one more file): tolbex" \
   "$race_tolbex, cp --backup=numbered $race_cp."
 echo
-echo "The number search, ms: the tool against builds that only probe and"
-echo "that only list."
+echo "The number search, ms: the tool against the tool made to only probe and to"
+echo "list (tolbex_ricerca)."
 echo
-echo "| numbered files | tolbex | probing alone | listing alone | cheaper |"
+echo "| numbered files | tolbex | probing alone | listing | cheaper |"
 echo "|---|---|---|---|---|"
 printf '%s\n' "${searches[@]}"
 echo
