@@ -47,7 +47,7 @@ for n in "${sizes[@]}"; do
         tolbex) run=("$tool") ;;
         *) run=("$ricerca" "$variant") ;;
       esac
-      umount "$work/mnt" && sync && echo 3 >/proc/sys/vm/drop_caches &&
+      umount_last && sync && echo 3 >/proc/sys/vm/drop_caches &&
         mount_sshfs "$work/srv" "$work/mnt" || exit 1
       c+=("$(ms "${run[@]}" -c -n "mnt/d$n/questo.txt")")
       w+=("$(ms "${run[@]}" -c -n "mnt/d$n/questo.txt")")

@@ -405,15 +405,23 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // On one volume a rename; across volumes a copy, then the source removed.
+  // On one volume a rename; across volumes a copy, then the source removed
+  // (SpostaAltrove), but for a link, which the system moves itself.
   bool Sposta(const TTesto& origine, TTesto* destinazione,
               const TAltroNome& altro) override {
-    while (!MoveFileExW(origine.c_str(), destinazione->c_str(), 0)) {
+    DWORD modo = 0;
+    while (!MoveFileExW(origine.c_str(), destinazione->c_str(), modo)) {
       const DWORD errore = GetLastError();
-      if (errore == ERROR_NOT_SAME_DEVICE) {
-        return SpostaAltrove(origine, destinazione, altro);
+      if (errore == ERROR_NOT_SAME_DEVICE && modo == 0) {
+        const DWORD attributi = GetFileAttributesW(origine.c_str());
+        if (attributi == INVALID_FILE_ATTRIBUTES ||
+            (attributi & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+          return SpostaAltrove(origine, destinazione, altro);
+        }
+        modo = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+      } else if (!Occupato(errore) || !altro || !altro(destinazione)) {
+        return false;
       }
-      if (!Occupato(errore) || !altro || !altro(destinazione)) return false;
     }
     return true;
   }
@@ -510,23 +518,12 @@ class SistemaWindows final : public TSistema {
   }
 
  private:
-  // A move to another volume: a copy as for Copia, on stable storage with
-  // its name, then the source removed; should that fail (read-only, in use,
-  // no right), the copy goes again and nothing has changed. A link is left
-  // to the system, which moves the link itself.
+  // A move of a file to another volume: a copy as for Copia, on stable
+  // storage with its name, then the source removed; should that fail
+  // (read-only, in use, no right), the copy goes again and nothing has
+  // changed.
   bool SpostaAltrove(const TTesto& origine, TTesto* destinazione,
                      const TAltroNome& altro) {
-    const DWORD attributi = GetFileAttributesW(origine.c_str());
-    if (attributi != INVALID_FILE_ATTRIBUTES &&
-        (attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      while (!MoveFileExW(origine.c_str(), destinazione->c_str(),
-                          MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-        if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
-          return false;
-        }
-      }
-      return true;
-    }
     Custodisci();
     TCopia copia(origine, *destinazione, true);
     if (!copia.Scrivi(true) || !Colloca(&copia, destinazione, altro)) {
