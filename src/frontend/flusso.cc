@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -107,7 +108,7 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   // very name found taken (a folder, say, which it does not count) and
   // after kRicercheNumero searches.
   int ricerche = 0;
-  const TAltroNome altro_numero = [&](TTesto* nome) {
+  const auto altro_numero = [&](TTesto* nome) {
     if (senza_numero.empty() || ++ricerche > kRicercheNumero) return false;
     TTesto altro =
         AggiungiProgressivo(sistema, senza_numero, kCifreProgressivo);
@@ -140,14 +141,24 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   }
 
   if (Continua) {
+    // A copy is made once, whatever names it is then offered; a name taken
+    // meanwhile is searched for again, as above. What is left of a copy
+    // that found no place goes with |file|, before the message.
     const bool copia = !TrovaOpzione(Opzioni, 'c').empty();
-    bool riuscita;
-    if (sostituisci) {
-      riuscita = sistema->Sostituisci(NomeFile, NuovoNome, copia);
-    } else if (copia) {
-      riuscita = sistema->Copia(NomeFile, &NuovoNome, altro_numero);
+    bool riuscita = false;
+    if (const std::unique_ptr<TFileDaCollocare> file =
+            copia ? sistema->PreparaCopia(NomeFile, NuovoNome)
+                  : sistema->PreparaSpostamento(NomeFile, NuovoNome);
+        file == nullptr) {
+      riuscita = false;
+    } else if (sostituisci) {
+      riuscita = file->Sostituisci(NuovoNome);
     } else {
-      riuscita = sistema->Sposta(NomeFile, &NuovoNome, altro_numero);
+      TEsito esito = file->Colloca(NuovoNome);
+      while (esito == TEsito::kOccupato && altro_numero(&NuovoNome)) {
+        esito = file->Colloca(NuovoNome);
+      }
+      riuscita = esito == TEsito::kFatto;
     }
     // The operation's own result decides. A target that was there anyway
     // (not replaced, or made by another process) is no proof of success,

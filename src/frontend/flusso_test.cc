@@ -415,7 +415,7 @@ TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
     SCOPED_TRACE(c.atteso);
     sistema_.voci.clear();
     sistema_.AggiungiFile("questo.txt", "dati");
-    sistema_.tentativi = 0;
+    sistema_.operazioni.clear();
     bool preso = false;
     sistema_.prima_di_operare = [&] {
       if (!std::exchange(preso, true))
@@ -423,7 +423,7 @@ TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
     };
     EXPECT_EQ(Esegui(c.argomenti), c.atteso + std::string("\r\n"));
     EXPECT_EQ(Contenuto(c.altrui), "altrui");
-    EXPECT_EQ(sistema_.tentativi, c.argomenti[0] == "-n" ? 2 : 1);
+    EXPECT_EQ(sistema_.operazioni.size(), c.argomenti[0] == "-n" ? 2u : 1u);
   }
 }
 
@@ -435,7 +435,7 @@ TEST_F(FlussoFileTest, ANumberTakenEveryTimeEndsTheSearch) {
   };
   EXPECT_EQ(Esegui({"-n", "questo.txt"}),
             "Errore durante la rinomina in \"questo_3E9.txt\".\r\n");
-  EXPECT_EQ(sistema_.tentativi, 1001);
+  EXPECT_EQ(sistema_.operazioni.size(), 1001u);
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
 }
 
@@ -487,7 +487,6 @@ TEST_F(FlussoFileTest, FolderWithTheTargetsName) {
   EXPECT_EQ(Esegui({"-n", "questo.txt"}),
             "Errore durante la rinomina in \"questo_001.txt\".\r\n");
   EXPECT_EQ(sistema_.operazioni, std::vector<std::string>{"sposta"});
-  EXPECT_EQ(sistema_.tentativi, 1);
   EXPECT_TRUE(Esiste("questo.txt"));
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -339,18 +340,18 @@ class TNuovoFile {
     return true;
   }
 
-  // Gives the complete file the name |*destinazione|, which is never
-  // replaced, or the next name |altro| gives while the names are taken. A
-  // durable file's name is durable too; should it not become so, the name
-  // goes again.
-  bool Colloca(std::string* destinazione, const TAltroNome& altro) {
-    if (!DatiDurevoli()) return false;
-    while (!Metti(destinazione->c_str())) {
-      if (errno != EEXIST || !altro || !altro(destinazione)) return false;
+  // Gives the complete file the name |destinazione|, which is never
+  // replaced. A durable file's name is durable too; should it not become
+  // so, the name goes again. A taken name leaves the file as it was, ready
+  // for another.
+  TEsito Colloca(const char* destinazione) {
+    if (!DatiDurevoli()) return TEsito::kFallito;
+    if (!Metti(destinazione)) {
+      return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
     }
-    if (NomeDurevole()) return true;
-    unlink(destinazione->c_str());
-    return false;
+    if (NomeDurevole()) return TEsito::kFatto;
+    unlink(destinazione);
+    return TEsito::kFallito;
   }
 
   // Puts the complete file in the place of the existing |destinazione| in
@@ -358,6 +359,8 @@ class TNuovoFile {
   // should removing it fail the old target is put back: either both steps
   // happen or neither.
   bool Sostituisci(const char* destinazione, const char* origine) {
+    // It destroys the old target: durable first, whatever the file is for.
+    durevole_ = true;
     // Named first, so that one flush takes the data and the name: while the
     // data reach the disk, a signal can still end the run.
     if (!Nomina() || !DatiDurevoli()) return false;
@@ -465,8 +468,13 @@ class TNuovoFile {
   }
 
   // For a durable file: its data, then the folder that names it, on
-  // stable storage; true at once for one that need not be.
-  bool DatiDurevoli() const { return !durevole_ || fd_ < 0 || Durevole(fd_); }
+  // stable storage; true at once for one that need not be, or whose data
+  // are there already.
+  bool DatiDurevoli() {
+    if (!durevole_ || fd_ < 0 || dati_durevoli_) return true;
+    dati_durevoli_ = Durevole(fd_);
+    return dati_durevoli_;
+  }
   bool NomeDurevole() const {
     return !durevole_ || CartellaDurevole(cartella_);
   }
@@ -605,64 +613,99 @@ class TNuovoFile {
 
   std::string cartella_;  // where the file is made
   bool durevole_;         // on stable storage before it stands in for another
-  int fd_ = -1;           // the file, while it is being written
-  std::string nome_;      // its own name while it has one; else empty
-  off_t scritto_ = 0;     // where the data written so far end
-  struct stat origine_ = {};  // what the file was made from
+  bool dati_durevoli_ = false;  // its data are on stable storage
+  int fd_ = -1;                 // the file, while it is being written
+  std::string nome_;            // its own name while it has one; else empty
+  off_t scritto_ = 0;           // where the data written so far end
+  struct stat origine_ = {};    // what the file was made from
   bool con_buffer_ = false;
 };
 
-// Makes the new file for a move of |origine| to another file system: a
-// complete copy that keeps what a move keeps, or a link for a link.
-bool PreparaAltrove(const std::string& origine, TNuovoFile* nuovo) {
-  struct stat st;
-  if (lstat(origine.c_str(), &st) != 0) return false;
-  return S_ISLNK(st.st_mode) ? nuovo->Collegamento(origine.c_str(), st)
-                             : nuovo->Riempi(origine.c_str(), true);
-}
+// A copy, made complete by Prepara.
+class TCopiaLinux final : public TFileDaCollocare {
+ public:
+  explicit TCopiaLinux(const std::string& destinazione)
+      : nuovo_(Cartella(destinazione), false) {}
+
+  bool Prepara(const std::string& origine) {
+    return nuovo_.Riempi(origine.c_str(), false);
+  }
+
+  TEsito Colloca(const TTesto& nome) override {
+    return nuovo_.Colloca(nome.c_str());
+  }
+
+  bool Sostituisci(const TTesto& nome) override {
+    return nuovo_.Sostituisci(nome.c_str(), nullptr);
+  }
+
+ private:
+  TNuovoFile nuovo_;
+};
+
+// A move: a rename; to another file system a new file put in place, then
+// the source removed.
+class TSpostamentoLinux final : public TFileDaCollocare {
+ public:
+  TSpostamentoLinux(const std::string& origine, const std::string& destinazione)
+      : origine_(origine), cartella_(Cartella(destinazione)) {}
+
+  TEsito Colloca(const TTesto& nome) override {
+    if (nuovo_ == nullptr) {
+      if (RinominaSenzaSostituire(origine_.c_str(), nome.c_str())) {
+        return TEsito::kFatto;
+      }
+      if (errno == EEXIST) return TEsito::kOccupato;
+      if (errno != EXDEV || !PreparaAltrove()) return TEsito::kFallito;
+    }
+    const TEsito esito = nuovo_->Colloca(nome.c_str());
+    if (esito != TEsito::kFatto) return esito;
+    if (nuovo_->AncoraOrigine(origine_.c_str()) &&
+        unlink(origine_.c_str()) == 0) {
+      return TEsito::kFatto;
+    }
+    unlink(nome.c_str());
+    return TEsito::kFallito;
+  }
+
+  bool Sostituisci(const TTesto& nome) override {
+    if (rename(origine_.c_str(), nome.c_str()) == 0) return true;
+    return errno == EXDEV && PreparaAltrove() &&
+           nuovo_->Sostituisci(nome.c_str(), origine_.c_str());
+  }
+
+ private:
+  // Makes the new file on the other file system: a complete copy that
+  // keeps what a move keeps, or a link for a link.
+  bool PreparaAltrove() {
+    nuovo_ = std::make_unique<TNuovoFile>(cartella_, true);
+    struct stat st;
+    if (lstat(origine_.c_str(), &st) == 0 &&
+        (S_ISLNK(st.st_mode) ? nuovo_->Collegamento(origine_.c_str(), st)
+                             : nuovo_->Riempi(origine_.c_str(), true))) {
+      return true;
+    }
+    nuovo_.reset();
+    return false;
+  }
+
+  std::string origine_;
+  std::string cartella_;  // where a new file is made
+  std::unique_ptr<TNuovoFile> nuovo_;
+};
 
 }  // namespace
 
-bool SpostaFile(const std::string& origine, std::string* destinazione,
-                const TAltroNome& altro) {
-  while (!RinominaSenzaSostituire(origine.c_str(), destinazione->c_str())) {
-    if (errno == EXDEV) {
-      // Another file system: a new file put in place, then the source
-      // removed.
-      TNuovoFile nuovo(Cartella(*destinazione), true);
-      if (!PreparaAltrove(origine, &nuovo) ||
-          !nuovo.Colloca(destinazione, altro)) {
-        return false;
-      }
-      if (nuovo.AncoraOrigine(origine.c_str()) &&
-          unlink(origine.c_str()) == 0) {
-        return true;
-      }
-      unlink(destinazione->c_str());
-      return false;
-    }
-    if (errno != EEXIST || !altro || !altro(destinazione)) return false;
-  }
-  return true;
+std::unique_ptr<TFileDaCollocare> PreparaCopiaFile(
+    const std::string& origine, const std::string& destinazione) {
+  auto copia = std::make_unique<TCopiaLinux>(destinazione);
+  if (!copia->Prepara(origine)) return nullptr;
+  return copia;
 }
 
-bool CopiaFile(const std::string& origine, std::string* destinazione,
-               const TAltroNome& altro) {
-  TNuovoFile nuovo(Cartella(*destinazione), false);
-  return nuovo.Riempi(origine.c_str(), false) &&
-         nuovo.Colloca(destinazione, altro);
-}
-
-bool SostituisciFile(const std::string& origine,
-                     const std::string& destinazione, bool copia) {
-  TNuovoFile nuovo(Cartella(destinazione), true);
-  if (copia) {
-    return nuovo.Riempi(origine.c_str(), false) &&
-           nuovo.Sostituisci(destinazione.c_str(), nullptr);
-  }
-  if (rename(origine.c_str(), destinazione.c_str()) == 0) return true;
-  return errno == EXDEV && PreparaAltrove(origine, &nuovo) &&
-         nuovo.Sostituisci(destinazione.c_str(), origine.c_str());
+std::unique_ptr<TFileDaCollocare> PreparaSpostamentoFile(
+    const std::string& origine, const std::string& destinazione) {
+  return std::make_unique<TSpostamentoLinux>(origine, destinazione);
 }
 
 }  // namespace tolbex

@@ -3,6 +3,7 @@
 #ifndef TOLBEX_OS_FILE_LINUX_H_
 #define TOLBEX_OS_FILE_LINUX_H_
 
+#include <memory>
 #include <string>
 
 #include "os/sistema.h"
@@ -10,7 +11,7 @@
 namespace tolbex {
 
 // The moves and copies of the Linux system, as TSistema promises them; see
-// Sposta, Copia and Sostituisci there.
+// PreparaCopia, PreparaSpostamento and TFileDaCollocare there.
 //
 // What is atomic, and where: a name that must not be replaced is given in
 // one step (renameat2 with RENAME_NOREPLACE, else a hard link, else linkat of
@@ -25,12 +26,10 @@ namespace tolbex {
 // What a power cut leaves: a new file that replaces a target or stands in
 // for the source of a move is flushed (fsync), with the folder that names
 // it, before the old one goes; a plain copy is not.
-bool SpostaFile(const std::string& origine, std::string* destinazione,
-                const TAltroNome& altro);
-bool CopiaFile(const std::string& origine, std::string* destinazione,
-               const TAltroNome& altro);
-bool SostituisciFile(const std::string& origine,
-                     const std::string& destinazione, bool copia);
+std::unique_ptr<TFileDaCollocare> PreparaCopiaFile(
+    const std::string& origine, const std::string& destinazione);
+std::unique_ptr<TFileDaCollocare> PreparaSpostamentoFile(
+    const std::string& origine, const std::string& destinazione);
 
 }  // namespace tolbex
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,49 @@ enum class TTipoVoce { kFile, kCartella, kDaSondare };
 // Receives each entry of a listing: its name, without folders, and kind.
 using TPerVoce = std::function<void(TVistaTesto nome, TTipoVoce tipo)>;
 
-// Gives another name to try after |*nome| turned out to be taken: true with
-// that name in |*nome|, false to give up. An empty one gives up at once.
-using TAltroNome = std::function<bool(TTesto* nome)>;
+// What became of a file put in place under a name.
+enum class TEsito {
+  kFatto,     // it has the name
+  kOccupato,  // the name is taken: nothing changed, another may be tried
+  kFallito,   // it could not be done: nothing changed, and the file to be
+              // placed is gone (a copy) or where it was (a move)
+};
+
+// A file ready to be put in place in one folder: the complete copy, written
+// beside its target and not yet named, or the source of a move. Made by
+// TSistema::PreparaCopia or PreparaSpostamento; what it still holds when it
+// is destroyed unplaced (a copy's data, its hidden name) goes with it.
+class TFileDaCollocare {
+ public:
+  TFileDaCollocare() = default;
+  TFileDaCollocare(const TFileDaCollocare&) = delete;
+  TFileDaCollocare& operator=(const TFileDaCollocare&) = delete;
+  virtual ~TFileDaCollocare() = default;
+
+  // Gives the file the name |nome|, which is never replaced, not even by a
+  // file that appears meanwhile. A taken name leaves the file ready for
+  // another, without copying the data again. For a move across file
+  // systems the new file keeps what a move keeps (owner, mode, extended
+  // attributes, both times; a link stays a link), and the source is
+  // removed once the new file is on stable storage, data and name. A copy
+  // is not waited for to reach stable storage: it destroys nothing.
+  // REQUIRES: |nome| is in the folder of the name the file was made for.
+  virtual TEsito Colloca(const TTesto& nome) = 0;
+
+  // Replaces the existing |nome| with the file: afterwards the target is
+  // either the new file or, on failure, as it was, and the source where it
+  // was. Returns true when it was replaced. One step, but for a move to a
+  // file system that can neither swap two names nor make hard links, where
+  // the target's name is free for a moment. A new file is on stable
+  // storage, data and name, before it replaces the target. A move across
+  // file systems keeps the old target aside until the source is removed,
+  // and puts it back should that fail, or should the source's name no
+  // longer hold the file copied (the target was the source, through a
+  // mount that did not tell).
+  // REQUIRES: the source and |nome| are not one file (TSistema::StessoFile),
+  // and |nome| is the name the file was made for.
+  virtual bool Sostituisci(const TTesto& nome) = 0;
+};
 
 // The operating-system services the tool works through. The real one talks
 // to the system; tests hand the code above a fake.
@@ -63,42 +104,22 @@ class TSistema {
   // nothing is replaced by mistake. One probe is one attribute query.
   virtual bool EsisteFile(const TTesto& nome) = 0;
 
-  // Moves |origine| to |*destinazione|, which is never replaced, not even
-  // by a file that appears meanwhile; should that name be taken, the next
-  // one |altro| gives is tried, and so on, and |*destinazione| is the last
-  // name tried. Across file systems a new file is written as by Copia, but
-  // with what a move keeps (owner, mode, extended attributes, both times; a
-  // link stays a link), and the source removed once it is complete and on
-  // stable storage, data and name. Returns true when the file was moved; on
-  // failure nothing has changed.
-  virtual bool Sposta(const TTesto& origine, TTesto* destinazione,
-                      const TAltroNome& altro) = 0;
-
-  // Copies |origine| to |*destinazione|, which is never replaced; names
-  // taken meanwhile as for Sposta, with the data copied once for all of
-  // them. The copy appears complete or not at all, with the source's
-  // permission bits and modification time. Returns true when the copy is in
-  // place; on failure nothing is left behind. It is written unnamed where
+  // Makes ready the copy of |origine| for a name in the folder of
+  // |destinazione|: the new file written complete, with the source's
+  // permission bits and modification time, under no name of its own where
   // the file system allows, else under a hidden name that an interrupting
   // signal (Windows: Ctrl+C, or the system when the process ends however it
-  // ends) removes too, and gets its name only when complete. It is not
-  // waited for to reach stable storage: it destroys nothing.
-  virtual bool Copia(const TTesto& origine, TTesto* destinazione,
-                     const TAltroNome& altro) = 0;
+  // ends) removes too. Null when it cannot be made, with nothing left
+  // behind.
+  virtual std::unique_ptr<TFileDaCollocare> PreparaCopia(
+      const TTesto& origine, const TTesto& destinazione) = 0;
 
-  // Replaces the existing |destinazione| with |origine|, moved or (with
-  // |copia|) copied: afterwards the target is either the new file or, on
-  // failure, as it was, and the source where it was. Returns true when it
-  // was replaced. One step, but for a move to a file system that can
-  // neither swap two names nor make hard links, where the target's name is
-  // free for a moment. A new file is on stable storage, data and name,
-  // before it replaces the target. A move across file systems keeps the old
-  // target aside until the source is removed, and puts it back should that
-  // fail, or should the source's name no longer hold the file copied (the
-  // target was the source, through a mount that did not tell).
-  // REQUIRES: the two names are not one file (StessoFile).
-  virtual bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                           bool copia) = 0;
+  // Makes ready the move of |origine| to a name in the folder of
+  // |destinazione|. Nothing happens before it is put in place: on one file
+  // system a rename, across file systems a copy as by PreparaCopia, made
+  // there and then, and the source removed. Never null.
+  virtual std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+      const TTesto& origine, const TTesto& destinazione) = 0;
 
   // True when |a| and |b| both lead to one and the same file, links
   // followed: the same name, two hard links, a link and what it leads to,

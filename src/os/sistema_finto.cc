@@ -3,8 +3,10 @@
 #include "os/sistema_finto.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tolbex {
 
@@ -59,48 +61,63 @@ bool TSistemaFinto::EsisteFile(const TTesto& nome) {
   return voce != voci.end() && !voce->second.cartella;
 }
 
-bool TSistemaFinto::Sposta(const TTesto& origine, TTesto* destinazione,
-                           const TAltroNome& altro) {
-  return Opera("sposta", origine, destinazione, altro, false, false);
-}
+// A copy holds the data it read; a move reads nothing before it is placed.
+class TSistemaFinto::TFileFinto final : public TFileDaCollocare {
+ public:
+  TFileFinto(TSistemaFinto* sistema, TTesto origine, const TVoce* copia)
+      : sistema_(sistema),
+        origine_(std::move(origine)),
+        copia_(copia != nullptr),
+        voce_(copia != nullptr ? *copia : TVoce()) {}
 
-bool TSistemaFinto::Copia(const TTesto& origine, TTesto* destinazione,
-                          const TAltroNome& altro) {
-  return Opera("copia", origine, destinazione, altro, false, true);
-}
-
-bool TSistemaFinto::Sostituisci(const TTesto& origine,
-                                const TTesto& destinazione, bool copia) {
-  TTesto nome = destinazione;
-  return Opera(copia ? "sostituisci copia" : "sostituisci", origine, &nome,
-               TAltroNome(), true, copia);
-}
-
-bool TSistemaFinto::Opera(const char* nome, const TTesto& origine,
-                          TTesto* destinazione, const TAltroNome& altro,
-                          bool sostituisci, bool copia) {
-  operazioni.emplace_back(nome);
-  std::map<TTesto, TVoce>::iterator sorgente;
-  for (;;) {
-    ++tentativi;
-    if (prima_di_operare) prima_di_operare();
-    sorgente = Trova(origine);
-    // A folder can be renamed, not copied.
-    if (operazioni_falliscono || sorgente == voci.end() ||
-        (sorgente->second.cartella && copia)) {
-      return false;
-    }
-    auto bersaglio = Trova(*destinazione);
-    if (bersaglio == voci.end() ||
-        (sostituisci && !bersaglio->second.cartella)) {
-      break;
-    }
-    if (sostituisci || !altro || !altro(destinazione)) return false;
+  TEsito Colloca(const TTesto& nome) override {
+    return Metti(copia_ ? "copia" : "sposta", nome, false);
   }
-  TVoce voce = sorgente->second;
-  if (!copia) voci.erase(sorgente);
-  voci[*destinazione] = voce;
-  return true;
+
+  bool Sostituisci(const TTesto& nome) override {
+    return Metti(copia_ ? "sostituisci copia" : "sostituisci", nome, true) ==
+           TEsito::kFatto;
+  }
+
+ private:
+  TEsito Metti(const char* operazione, const TTesto& nome, bool sostituendo) {
+    sistema_->operazioni.emplace_back(operazione);
+    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
+    auto sorgente = sistema_->Trova(origine_);
+    if (sistema_->operazioni_falliscono ||
+        (!copia_ && sorgente == sistema_->voci.end())) {
+      return TEsito::kFallito;
+    }
+    auto bersaglio = sistema_->Trova(nome);
+    if (bersaglio != sistema_->voci.end() &&
+        (!sostituendo || bersaglio->second.cartella)) {
+      return sostituendo ? TEsito::kFallito : TEsito::kOccupato;
+    }
+    if (!copia_) {
+      voce_ = sorgente->second;
+      sistema_->voci.erase(sorgente);
+    }
+    sistema_->voci[nome] = voce_;
+    return TEsito::kFatto;
+  }
+
+  TSistemaFinto* sistema_;
+  TTesto origine_;
+  bool copia_;
+  TVoce voce_;  // a copy's data
+};
+
+std::unique_ptr<TFileDaCollocare> TSistemaFinto::PreparaCopia(
+    const TTesto& origine, const TTesto& /*destinazione*/) {
+  auto sorgente = Trova(origine);
+  // A folder can be renamed, not copied.
+  if (sorgente == voci.end() || sorgente->second.cartella) return nullptr;
+  return std::make_unique<TFileFinto>(this, origine, &sorgente->second);
+}
+
+std::unique_ptr<TFileDaCollocare> TSistemaFinto::PreparaSpostamento(
+    const TTesto& origine, const TTesto& /*destinazione*/) {
+  return std::make_unique<TFileFinto>(this, origine, nullptr);
 }
 
 bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {

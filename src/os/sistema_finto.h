@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,10 @@ class TSistemaFinto final : public TSistema {
   TTipoUscita ApriUscita() override;
   int ScriviUscita(std::string_view dati) override;
   bool EsisteFile(const TTesto& nome) override;
-  bool Sposta(const TTesto& origine, TTesto* destinazione,
-              const TAltroNome& altro) override;
-  bool Copia(const TTesto& origine, TTesto* destinazione,
-             const TAltroNome& altro) override;
-  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                   bool copia) override;
+  std::unique_ptr<TFileDaCollocare> PreparaCopia(
+      const TTesto& origine, const TTesto& destinazione) override;
+  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+      const TTesto& origine, const TTesto& destinazione) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override;
@@ -69,12 +68,14 @@ class TSistemaFinto final : public TSistema {
   std::uint64_t costo_sonda = 1'000;  // how far each probe moves it
   // Runs before each probe, with the name probed.
   std::function<void(const TTesto& nome)> alla_sonda;
-  std::vector<std::string> operazioni;  // "sposta", "copia", "sostituisci"
-  int tentativi = 0;                    // names the operations tried
-  bool operazioni_falliscono = false;
-  bool elenca = false;            // whether folders can be listed
-  bool ignora_maiuscole = false;  // names are found whatever their case
-  int elenchi = 0;                // calls of ElencaCartella
+  // Each try to put a file in place under a name, those that found it
+  // taken or failed among them: "sposta", "copia", "sostituisci",
+  // "sostituisci copia".
+  std::vector<std::string> operazioni;
+  bool operazioni_falliscono = false;  // no file is put in place
+  bool elenca = false;                 // whether folders can be listed
+  bool ignora_maiuscole = false;       // names are found whatever their case
+  int elenchi = 0;                     // calls of ElencaCartella
   std::function<void()> prima_di_operare;  // before each name is tried
 
   // The clock: this moment, or none when |momento_valido| is false.
@@ -82,9 +83,9 @@ class TSistemaFinto final : public TSistema {
   bool momento_valido = true;
 
  private:
+  class TFileFinto;
+
   std::map<TTesto, TVoce>::iterator Trova(const TTesto& nome);
-  bool Opera(const char* nome, const TTesto& origine, TTesto* destinazione,
-             const TAltroNome& altro, bool sostituisci, bool copia);
 };
 
 // Passes every call on to another system. A test derives from it and
@@ -100,17 +101,13 @@ class TSistemaInoltro : public TSistema {
   bool EsisteFile(const TTesto& nome) override {
     return reale_->EsisteFile(nome);
   }
-  bool Sposta(const TTesto& origine, TTesto* destinazione,
-              const TAltroNome& altro) override {
-    return reale_->Sposta(origine, destinazione, altro);
+  std::unique_ptr<TFileDaCollocare> PreparaCopia(
+      const TTesto& origine, const TTesto& destinazione) override {
+    return reale_->PreparaCopia(origine, destinazione);
   }
-  bool Copia(const TTesto& origine, TTesto* destinazione,
-             const TAltroNome& altro) override {
-    return reale_->Copia(origine, destinazione, altro);
-  }
-  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                   bool copia) override {
-    return reale_->Sostituisci(origine, destinazione, copia);
+  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+      const TTesto& origine, const TTesto& destinazione) override {
+    return reale_->PreparaSpostamento(origine, destinazione);
   }
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     return reale_->StessoFile(a, b);

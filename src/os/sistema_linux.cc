@@ -107,19 +107,14 @@ class SistemaLinux final : public TSistema {
     }
   }
 
-  bool Sposta(const TTesto& origine, TTesto* destinazione,
-              const TAltroNome& altro) override {
-    return SpostaFile(origine, destinazione, altro);
+  std::unique_ptr<TFileDaCollocare> PreparaCopia(
+      const TTesto& origine, const TTesto& destinazione) override {
+    return PreparaCopiaFile(origine, destinazione);
   }
 
-  bool Copia(const TTesto& origine, TTesto* destinazione,
-             const TAltroNome& altro) override {
-    return CopiaFile(origine, destinazione, altro);
-  }
-
-  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                   bool copia) override {
-    return SostituisciFile(origine, destinazione, copia);
+  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+      const TTesto& origine, const TTesto& destinazione) override {
+    return PreparaSpostamentoFile(origine, destinazione);
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {

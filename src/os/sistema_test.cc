@@ -221,12 +221,21 @@ class FileSystemTest : public ::testing::Test {
   }
   std::vector<std::string> Voci() const { return Voci(cartella_); }
 
-  // A move or copy that gives up when the name is taken.
-  bool Sposta(const TTesto& origine, TTesto destinazione) {
-    return sistema_.Sposta(origine, &destinazione, TAltroNome());
+  // A move or copy that gives up when the name is taken, and a
+  // replacement.
+  bool Sposta(const TTesto& origine, const TTesto& destinazione) {
+    return sistema_.PreparaSpostamento(origine, destinazione)
+               ->Colloca(destinazione) == TEsito::kFatto;
   }
-  bool Copia(const TTesto& origine, TTesto destinazione) {
-    return sistema_.Copia(origine, &destinazione, TAltroNome());
+  bool Copia(const TTesto& origine, const TTesto& destinazione) {
+    auto copia = sistema_.PreparaCopia(origine, destinazione);
+    return copia != nullptr && copia->Colloca(destinazione) == TEsito::kFatto;
+  }
+  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
+                   bool copia) {
+    auto file = copia ? sistema_.PreparaCopia(origine, destinazione)
+                      : sistema_.PreparaSpostamento(origine, destinazione);
+    return file != nullptr && file->Sostituisci(destinazione);
   }
 
   TSistema& sistema_ = SistemaReale();
@@ -271,9 +280,9 @@ TEST_F(FileSystemTest, CopyNeverReplacesAndKeepsTheTime) {
   EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-// A name that is taken makes the move or copy ask for another, which it
-// tries in turn: here and across file systems.
-TEST_F(FileSystemTest, ATakenNameAsksForAnother) {
+// A name that is taken leaves the file ready for another, which is tried
+// in turn: here and across file systems; the copy is made once.
+TEST_F(FileSystemTest, ATakenNameLeavesTheFileReadyForAnother) {
   const std::vector<fs::path> dove = {cartella_, fs::temp_directory_path()};
   for (const fs::path& altrove : dove) {
     for (bool copia : {false, true}) {
@@ -282,22 +291,20 @@ TEST_F(FileSystemTest, ATakenNameAsksForAnother) {
       Scrivi("a", "nuovo");
       Scrivi(qui / "b", "vecchio");
       Scrivi(qui / "c", "vecchio");
-      std::vector<TTesto> chiesti;
-      const TAltroNome altro = [&](TTesto* nome) {
-        chiesti.push_back(*nome);
-        *nome = (qui / (chiesti.size() == 1 ? "c" : "d")).native();
-        return true;
-      };
-      TTesto nome = (qui / "b").native();
-      EXPECT_TRUE(copia ? sistema_.Copia(Nome("a"), &nome, altro)
-                        : sistema_.Sposta(Nome("a"), &nome, altro));
-      EXPECT_EQ(nome, (qui / "d").native());
-      EXPECT_EQ(chiesti, (std::vector<TTesto>{(qui / "b").native(),
-                                              (qui / "c").native()}));
+      auto file =
+          copia ? sistema_.PreparaCopia(Nome("a"), (qui / "b").native())
+                : sistema_.PreparaSpostamento(Nome("a"), (qui / "b").native());
+      ASSERT_NE(file, nullptr);
+      if (copia) Scrivi("a", "cambiato");  // the copy was made already
+      EXPECT_EQ(file->Colloca((qui / "b").native()), TEsito::kOccupato);
+      EXPECT_EQ(file->Colloca((qui / "c").native()), TEsito::kOccupato);
+      EXPECT_EQ(file->Colloca((qui / "d").native()), TEsito::kFatto);
+      file.reset();
       EXPECT_EQ(Leggi(qui / "b"), "vecchio");
       EXPECT_EQ(Leggi(qui / "c"), "vecchio");
       EXPECT_EQ(Leggi(qui / "d"), "nuovo");
       EXPECT_EQ(fs::exists(cartella_ / "a"), copia);
+      EXPECT_EQ(Voci(qui), (std::vector<std::string>{"b", "c", "d"}));
       fs::remove_all(qui);
       fs::remove(cartella_ / "a");
     }
@@ -308,14 +315,14 @@ TEST_F(FileSystemTest, ReplaceInOneStep) {
   Scrivi("a", "nuovo");
   Scrivi("b", "vecchio");
   Scrivi("c", "vecchio");
-  EXPECT_TRUE(sistema_.Sostituisci(Nome("a"), Nome("b"), true));
+  EXPECT_TRUE(Sostituisci(Nome("a"), Nome("b"), true));
   EXPECT_EQ(Leggi("b"), "nuovo");
   EXPECT_EQ(Leggi("a"), "nuovo");
-  EXPECT_TRUE(sistema_.Sostituisci(Nome("a"), Nome("c"), false));
+  EXPECT_TRUE(Sostituisci(Nome("a"), Nome("c"), false));
   EXPECT_EQ(Leggi("c"), "nuovo");
   // A source that is gone leaves the target as it was.
-  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("c"), false));
-  EXPECT_FALSE(sistema_.Sostituisci(Nome("a"), Nome("c"), true));
+  EXPECT_FALSE(Sostituisci(Nome("a"), Nome("c"), false));
+  EXPECT_FALSE(Sostituisci(Nome("a"), Nome("c"), true));
   EXPECT_EQ(Leggi("c"), "nuovo");
   EXPECT_EQ(Voci(), (std::vector<std::string>{"b", "c"}));
 }
@@ -439,7 +446,7 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   limite.rlim_cur = rlim_t{64} * 1024;
   setrlimit(RLIMIT_FSIZE, &limite);
   bool copia = Copia(Nome("a"), Nome("c"));
-  bool sostituzione = sistema_.Sostituisci(Nome("a"), Nome("b"), true);
+  bool sostituzione = Sostituisci(Nome("a"), Nome("b"), true);
   setrlimit(RLIMIT_FSIZE, &prima);
   EXPECT_FALSE(copia);
   EXPECT_FALSE(sostituzione);
@@ -477,12 +484,13 @@ std::optional<fs::path> Lontana(const fs::path& qui) {
 
 // One system call made to fail with |errore|: every call of |numero|, or,
 // with |argomento| at 0 or more, only the calls whose argument of that index
-// is |valore| (the pointer to one name, say).
+// is |valore| (the pointer to one name, say), or with |tranne| is not.
 struct TGuasto {
   long numero;
   int errore;
   int argomento = -1;
   std::uint64_t valore = 0;
+  bool tranne = false;
 };
 
 // The pointer |nome| passes to the system, as a system call's argument.
@@ -500,22 +508,25 @@ std::vector<sock_filter> Filtro(const std::vector<TGuasto>& guasti) {
     filtro.push_back(
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(dove)));
   };
-  // Goes on when the value loaded is |atteso|, else skips |salto| steps.
-  auto se_vale = [&filtro](std::uint64_t atteso, std::uint8_t salto) {
+  // Skips |se_si| steps when the value loaded is |atteso|, else |se_no|.
+  auto se_vale = [&filtro](std::uint64_t atteso, std::uint8_t se_si,
+                           std::uint8_t se_no) {
     filtro.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                              static_cast<std::uint32_t>(atteso), 0, salto));
+                              static_cast<std::uint32_t>(atteso), se_si,
+                              se_no));
   };
   for (const TGuasto& g : guasti) {
     const bool con_argomento = g.argomento >= 0;
     carica(offsetof(seccomp_data, nr));
-    se_vale(static_cast<std::uint64_t>(g.numero), con_argomento ? 5 : 1);
+    se_vale(static_cast<std::uint64_t>(g.numero), 0, con_argomento ? 5 : 1);
     if (con_argomento) {
+      // Then the failure, or the step past it.
       const std::size_t argomento = offsetof(seccomp_data, args) +
                                     8 * static_cast<std::size_t>(g.argomento);
       carica(argomento);
-      se_vale(g.valore & 0xFFFFFFFFu, 3);
+      se_vale(g.valore & 0xFFFFFFFFu, 0, g.tranne ? 2 : 3);
       carica(argomento + 4);
-      se_vale(g.valore >> 32, 1);
+      se_vale(g.valore >> 32, g.tranne ? 1 : 0, g.tranne ? 0 : 1);
     }
     filtro.push_back(BPF_STMT(
         BPF_RET | BPF_K,
@@ -567,11 +578,12 @@ std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
 
 // Where the file system has no RENAME_NOREPLACE (renameat2 refused), a
 // name that must not be replaced is given by a hard link and the old name
-// removed (NFS); where that old name cannot be removed, the new one goes
-// again. Without hard links either (exFAT, many FUSE file systems), the
-// name is looked for just before a plain rename.
+// removed (NFS); where that old name cannot be removed (no name can but the
+// new one, which the undoing removes), the new one goes again. Without hard
+// links either (exFAT, many FUSE file systems), the name is looked for just
+// before a plain rename.
 TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
-  const TTesto a = Nome("a");
+  const TTesto a = Nome("a"), b = Nome("b");
   const struct {
     const char* nome;
     std::vector<TGuasto> guasti;
@@ -579,7 +591,7 @@ TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
   } casi[] = {
       {"hard links", {{SYS_renameat2, EINVAL}}, true},
       {"hard links, the old name stays",
-       {{SYS_renameat2, EINVAL}, {SYS_unlink, EACCES, 0, Puntatore(a)}},
+       {{SYS_renameat2, EINVAL}, {SYS_unlink, EACCES, 0, Puntatore(b), true}},
        false},
       {"no hard links", {{SYS_renameat2, ENOSYS}, {SYS_link, EPERM}}, true},
   };
@@ -591,7 +603,7 @@ TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
         ConGuasti(caso.guasti, [&] { return Sposta(a, Nome("c")); });
     SALTA_SENZA_SECCOMP(sopra);
     EXPECT_FALSE(*sopra);
-    EXPECT_EQ(ConGuasti(caso.guasti, [&] { return Sposta(a, Nome("b")); }),
+    EXPECT_EQ(ConGuasti(caso.guasti, [&] { return Sposta(a, b); }),
               caso.spostato);
     EXPECT_EQ(Voci(),
               (std::vector<std::string>{caso.spostato ? "b" : "a", "c"}));
@@ -611,7 +623,9 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
   const TTesto a = Nome("a");
   const TTesto b = (*altrove / "b").native();
   const TGuasto senza_scambio = {SYS_renameat2, EINVAL};
-  const TGuasto resta = {SYS_unlink, EACCES, 0, Puntatore(a)};
+  // The source cannot be removed: no name can but the target's, which the
+  // undoing may need.
+  const TGuasto resta = {SYS_unlink, EACCES, 0, Puntatore(b), true};
   const TGuasto senza_collegamenti = {SYS_link, EPERM};
   const struct {
     const char* nome;
@@ -633,8 +647,8 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
     SCOPED_TRACE(caso.nome);
     Scrivi("a", "nuovo");
     Scrivi(b, "vecchio");
-    const std::optional<bool> fatto = ConGuasti(
-        caso.guasti, [&] { return sistema_.Sostituisci(a, b, false); });
+    const std::optional<bool> fatto =
+        ConGuasti(caso.guasti, [&] { return Sostituisci(a, b, false); });
     SALTA_SENZA_SECCOMP(fatto);
     EXPECT_EQ(*fatto, caso.sostituito);
     EXPECT_EQ(Leggi(b), caso.sostituito ? "nuovo" : "vecchio");
@@ -646,7 +660,7 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
   // A target that went meanwhile: the new file takes the free name.
   Scrivi("a", "nuovo");
   fs::remove(b);
-  EXPECT_TRUE(sistema_.Sostituisci(a, b, false));
+  EXPECT_TRUE(Sostituisci(a, b, false));
   EXPECT_EQ(Leggi(b), "nuovo");
   EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
   EXPECT_TRUE(Voci().empty());
@@ -672,7 +686,7 @@ TEST_F(FileSystemTest, AReplacementOntoTheSourceThroughAnotherMount) {
         mount(qui.c_str(), ponte.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       _exit(kSenzaFiltro);
     }
-    return sistema_.Sostituisci(a, (ponte / "a").native(), false);
+    return Sostituisci(a, (ponte / "a").native(), false);
   });
   SALTA_SENZA_SECCOMP(fatto);
   EXPECT_FALSE(*fatto);
@@ -694,9 +708,8 @@ TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
     std::function<bool()> opera;
     bool riesce;
   } casi[] = {
-      {"-s -c", [&] { return sistema_.Sostituisci(a, b, true); }, false},
-      {"-s across", [&] { return sistema_.Sostituisci(a, lontana_b, false); },
-       false},
+      {"-s -c", [&] { return Sostituisci(a, b, true); }, false},
+      {"-s across", [&] { return Sostituisci(a, lontana_b, false); }, false},
       {"a move across", [&] { return Sposta(a, (*altrove / "c").native()); },
        false},
       {"-c", [&] { return Copia(a, Nome("c")); }, true},
@@ -819,8 +832,7 @@ TEST_F(FileSystemTest, ACopyOfAGrowingFileIsThePrefixItHad) {
         write(canale[1], &ascolto, sizeof ascolto) != sizeof ascolto) {
       _exit(kSenzaFiltro);
     }
-    TTesto b = Nome("b");
-    const bool copiato = sistema_.Copia(a, &b, TAltroNome());
+    const bool copiato = Copia(a, Nome("b"));
     _exit(!copiato ? 1 : aggiunte == 0 ? 3 : 0);
   }
   int stato = 0;
@@ -932,8 +944,8 @@ TEST_F(FileSystemTest, AReplacementThatCannotFinishChangesNothing) {
       if (lontana) fs::remove_all(*lontana);
       GTEST_SKIP() << "cannot set inode flags here";
     }
-    EXPECT_FALSE(sistema_.Sostituisci((qui / "a").native(),
-                                      (dove / "b").native(), caso.copia));
+    EXPECT_FALSE(
+        Sostituisci((qui / "a").native(), (dove / "b").native(), caso.copia));
     EXPECT_TRUE(Bandiera(caso.bloccato, caso.bandiera, false));
     EXPECT_EQ(Leggi(qui / "a"), "nuovo");
     EXPECT_EQ(Leggi(dove / "b"), "vecchio");
@@ -966,7 +978,7 @@ TEST_F(FileSystemTest, AcrossFileSystems) {
   EXPECT_TRUE(Voci().empty());
   EXPECT_TRUE(Sposta(c, Nome("d")));
   EXPECT_EQ(Leggi("d"), "nuovo");
-  EXPECT_TRUE(sistema_.Sostituisci(Nome("d"), b, false));
+  EXPECT_TRUE(Sostituisci(Nome("d"), b, false));
   EXPECT_EQ(Leggi(b), "nuovo");
   EXPECT_TRUE(Voci().empty());
   EXPECT_EQ(Voci(lontana), std::vector<std::string>{"b"});

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -255,9 +256,8 @@ class TCopia {
   TCopia(const TTesto& origine, const TTesto& accanto, bool spostamento)
       : origine_(origine), nuovo_(accanto), spostamento_(spostamento) {}
 
-  // Writes the file complete, on stable storage when |durevole|. False on
-  // failure, with nothing left behind.
-  bool Scrivi(bool durevole) {
+  // Writes the file complete. False on failure, with nothing left behind.
+  bool Scrivi() {
     if (!origine_.aperta() || !nuovo_.aperto()) return false;
     const FILE_BASIC_INFO& info = origine_.info();
     FILE_BASIC_INFO copia = {};
@@ -269,12 +269,23 @@ class TCopia {
     copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (!origine_.CopiaIn(nuovo_.handle()) ||
-        !ScriviAttributi(nuovo_.handle(), copia) ||
-        (durevole && !FlushFileBuffers(nuovo_.handle()))) {
+        !ScriviAttributi(nuovo_.handle(), copia)) {
       return false;
     }
     origine_.Chiudi();  // a move removes it next
     return true;
+  }
+
+  // Puts what was written on stable storage.
+  bool Durevole() { return FlushFileBuffers(nuovo_.handle()) != 0; }
+
+  // Gives the file the name |nome|, never replacing.
+  TEsito Colloca(const TTesto& nome) {
+    {
+      TPasso passo;
+      if (nuovo_.Nomina(nome, false)) return TEsito::kFatto;
+    }
+    return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
   }
 
   TNuovoFile& nuovo() { return nuovo_; }
@@ -293,20 +304,6 @@ class TCopia {
   TNuovoFile nuovo_;
   bool spostamento_;
 };
-
-// Gives |copia| the name |*destinazione|, never replacing, trying the names
-// |altro| gives while it is taken.
-bool Colloca(TCopia* copia, TTesto* destinazione, const TAltroNome& altro) {
-  for (;;) {
-    {
-      TPasso passo;
-      if (copia->nuovo().Nomina(*destinazione, false)) return true;
-    }
-    if (!Occupato(GetLastError()) || !altro || !altro(destinazione)) {
-      return false;
-    }
-  }
-}
 
 // Sets the open file |vecchio|, the target of a replacement, aside under a
 // hidden name of the tool's beside |nome|, its name.
@@ -350,6 +347,130 @@ bool Identita(const TTesto& nome, FILE_ID_INFO* id) {
   CloseHandle(file);
   return letta;
 }
+
+// A copy, made complete by Prepara.
+class TCopiaWindows final : public TFileDaCollocare {
+ public:
+  TCopiaWindows(const TTesto& origine, const TTesto& destinazione)
+      : copia_(origine, destinazione, false) {}
+
+  bool Prepara() { return copia_.Scrivi(); }
+
+  TEsito Colloca(const TTesto& nome) override {
+    const TEsito esito = copia_.Colloca(nome);
+    if (esito == TEsito::kFatto) copia_.Finisci();
+    return esito;
+  }
+
+  bool Sostituisci(const TTesto& nome) override {
+    if (!copia_.Durevole()) return false;
+    {
+      TPasso passo;
+      if (!copia_.nuovo().Nomina(nome, true)) return false;
+    }
+    copia_.Finisci();
+    return true;
+  }
+
+ private:
+  TCopia copia_;
+};
+
+// A move: on one volume a rename; across volumes a copy, then the source
+// removed, but for a link, which the system moves itself.
+class TSpostamentoWindows final : public TFileDaCollocare {
+ public:
+  TSpostamentoWindows(const TTesto& origine, const TTesto& destinazione)
+      : origine_(origine), accanto_(destinazione) {}
+
+  TEsito Colloca(const TTesto& nome) override {
+    while (copia_ == nullptr) {
+      if (MoveFileExW(origine_.c_str(), nome.c_str(), modo_)) {
+        return TEsito::kFatto;
+      }
+      const DWORD errore = GetLastError();
+      if (Occupato(errore)) return TEsito::kOccupato;
+      if (errore != ERROR_NOT_SAME_DEVICE || modo_ != 0) {
+        return TEsito::kFallito;
+      }
+      const DWORD attributi = GetFileAttributesW(origine_.c_str());
+      if (attributi != INVALID_FILE_ATTRIBUTES &&
+          (attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        modo_ = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+      } else if (!PreparaAltrove()) {
+        return TEsito::kFallito;
+      }
+    }
+    return CollocaAltrove(nome);
+  }
+
+  bool Sostituisci(const TTesto& nome) override {
+    if (MoveFileExW(origine_.c_str(), nome.c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE || !PreparaAltrove()) {
+      return false;
+    }
+    // The old target stays aside until the source is gone, and comes back
+    // should the source stay. The link itself, if the target is one.
+    HANDLE vecchio = CreateFileW(
+        nome.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (vecchio == INVALID_HANDLE_VALUE) return false;
+    TNuovoFile& nuovo = copia_->nuovo();
+    bool fatto = false;
+    {
+      TPasso passo;
+      if (MettiDaParte(vecchio, nome)) {
+        if (nuovo.Nomina(nome, false) && FlushFileBuffers(nuovo.handle()) &&
+            DeleteFileW(origine_.c_str())) {
+          Elimina(vecchio);
+          fatto = true;
+        } else {
+          nuovo.Cancella();
+          Rinomina(vecchio, nome, false);
+        }
+      }
+    }
+    CloseHandle(vecchio);
+    if (fatto) copia_->Finisci();
+    return fatto;
+  }
+
+ private:
+  // The new file on the other volume: a complete copy, on stable storage.
+  bool PreparaAltrove() {
+    Custodisci();
+    copia_ = std::make_unique<TCopia>(origine_, accanto_, true);
+    if (copia_->Scrivi() && copia_->Durevole()) return true;
+    copia_.reset();
+    return false;
+  }
+
+  // Gives the new file the name |nome|, on stable storage with its name,
+  // then removes the source; should that fail (read-only, in use, no
+  // right), the new file goes again and nothing has changed.
+  TEsito CollocaAltrove(const TTesto& nome) {
+    const TEsito esito = copia_->Colloca(nome);
+    if (esito != TEsito::kFatto) return esito;
+    {
+      TPasso passo;
+      if (!copia_->Durevole() || !DeleteFileW(origine_.c_str())) {
+        copia_->nuovo().Cancella();
+        return TEsito::kFallito;
+      }
+    }
+    copia_->Finisci();
+    return TEsito::kFatto;
+  }
+
+  TTesto origine_;
+  TTesto accanto_;                 // the name the new file is made beside
+  DWORD modo_ = 0;                 // how MoveFileExW is asked to move
+  std::unique_ptr<TCopia> copia_;  // the new file, across volumes
+};
 
 class SistemaWindows final : public TSistema {
  public:
@@ -405,86 +526,17 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // On one volume a rename; across volumes a copy, then the source removed
-  // (SpostaAltrove), but for a link, which the system moves itself.
-  bool Sposta(const TTesto& origine, TTesto* destinazione,
-              const TAltroNome& altro) override {
-    DWORD modo = 0;
-    while (!MoveFileExW(origine.c_str(), destinazione->c_str(), modo)) {
-      const DWORD errore = GetLastError();
-      if (errore == ERROR_NOT_SAME_DEVICE && modo == 0) {
-        const DWORD attributi = GetFileAttributesW(origine.c_str());
-        if (attributi == INVALID_FILE_ATTRIBUTES ||
-            (attributi & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-          return SpostaAltrove(origine, destinazione, altro);
-        }
-        modo = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-      } else if (!Occupato(errore) || !altro || !altro(destinazione)) {
-        return false;
-      }
-    }
-    return true;
+  std::unique_ptr<TFileDaCollocare> PreparaCopia(
+      const TTesto& origine, const TTesto& destinazione) override {
+    Custodisci();
+    auto copia = std::make_unique<TCopiaWindows>(origine, destinazione);
+    if (!copia->Prepara()) return nullptr;
+    return copia;
   }
 
-  bool Copia(const TTesto& origine, TTesto* destinazione,
-             const TAltroNome& altro) override {
-    Custodisci();
-    TCopia copia(origine, *destinazione, false);
-    if (!copia.Scrivi(false) || !Colloca(&copia, destinazione, altro)) {
-      return false;
-    }
-    copia.Finisci();
-    return true;
-  }
-
-  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                   bool copia) override {
-    if (!copia) {
-      if (MoveFileExW(origine.c_str(), destinazione.c_str(),
-                      MOVEFILE_REPLACE_EXISTING)) {
-        return true;
-      }
-      if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
-    }
-    // A complete copy beside the target, on the disk, then put in its place.
-    Custodisci();
-    TCopia nuova(origine, destinazione, !copia);
-    if (!nuova.Scrivi(true)) return false;
-    if (copia) {
-      {
-        TPasso passo;
-        if (!nuova.nuovo().Nomina(destinazione, true)) return false;
-      }
-      nuova.Finisci();
-      return true;
-    }
-    // A move across volumes: the old target stays aside until the source is
-    // gone, and comes back should the source stay. The link itself, if the
-    // target is one.
-    HANDLE vecchio = CreateFileW(
-        destinazione.c_str(),
-        DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (vecchio == INVALID_HANDLE_VALUE) return false;
-    bool fatto = false;
-    {
-      TPasso passo;
-      if (MettiDaParte(vecchio, destinazione)) {
-        if (nuova.nuovo().Nomina(destinazione, false) &&
-            FlushFileBuffers(nuova.nuovo().handle()) &&
-            DeleteFileW(origine.c_str())) {
-          Elimina(vecchio);
-          fatto = true;
-        } else {
-          nuova.nuovo().Cancella();
-          Rinomina(vecchio, destinazione, false);
-        }
-      }
-    }
-    CloseHandle(vecchio);
-    if (fatto) nuova.Finisci();
-    return fatto;
+  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+      const TTesto& origine, const TTesto& destinazione) override {
+    return std::make_unique<TSpostamentoWindows>(origine, destinazione);
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
@@ -518,29 +570,6 @@ class SistemaWindows final : public TSistema {
   }
 
  private:
-  // A move of a file to another volume: a copy as for Copia, on stable
-  // storage with its name, then the source removed; should that fail
-  // (read-only, in use, no right), the copy goes again and nothing has
-  // changed.
-  bool SpostaAltrove(const TTesto& origine, TTesto* destinazione,
-                     const TAltroNome& altro) {
-    Custodisci();
-    TCopia copia(origine, *destinazione, true);
-    if (!copia.Scrivi(true) || !Colloca(&copia, destinazione, altro)) {
-      return false;
-    }
-    {
-      TPasso passo;
-      if (!FlushFileBuffers(copia.nuovo().handle()) ||
-          !DeleteFileW(origine.c_str())) {
-        copia.nuovo().Cancella();
-        return false;
-      }
-    }
-    copia.Finisci();
-    return true;
-  }
-
   HANDLE uscita_ = INVALID_HANDLE_VALUE;
 };
 
