@@ -2,7 +2,8 @@
 # End to end, the date part under a fixed clock (faketime, which reaches
 # dynamically linked programs only): formats, locales, eras, the time zone,
 # a leap second, a clock beyond 9999, and targets that exist or lie across
-# file systems.
+# file systems; and, under a clock sped up, the progress of a long copy on a
+# terminal.
 # Usage: orologio.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -98,6 +99,78 @@ if [ -e /usr/share/zoneinfo/right/UTC ]; then
   mv questo_235959.txt questo.txt
 else
   echo "skipped: a leap second (no right/UTC time zone here)"
+fi
+
+# A long copy shows its progress on standard error when that is a
+# terminal: under a pseudo-terminal (script), the clock sped up a
+# hundredfold, so that a copy of half a second lasts fifty. The line is
+# redrawn in place and cleared at the end; standard error that is a file
+# gets nothing, and standard output is the same either way. A rename shows
+# nothing.
+# on_terminal NAME ARGS...: runs the tool with standard error on a
+# pseudo-terminal, standard output in $out; what the terminal got in $err.
+# faketime's own library, as the faketime program reports a run that a
+# signal ended as exit code 1.
+speedup=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+fast() { env LD_PRELOAD="$speedup" FAKETIME='+0 x100' "$tool" "$@"; }
+on_terminal() {
+  local name=$1 command
+  shift
+  printf -v command '%q ' env LD_PRELOAD="$speedup" FAKETIME='+0 x100' \
+    "$tool" "$@"
+  script -q -e -c "$command >$(printf '%q' "$out")" "$work/typescript" \
+    </dev/null >/dev/null
+  rc=$?
+  # Between script's first line and its last, and the newline it adds.
+  head -n -1 "$work/typescript" | tail -n +2 | head -c -1 >"$err"
+}
+if command -v script >/dev/null && [ -n "$speedup" ]; then
+  head -c 1G /dev/zero >grande.bin
+  on_terminal "a long copy on a terminal" -c -n grande.bin
+  cp "$out" ../out.terminal
+  lines=$(grep -o 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 1,0 GB)' "$err" | wc -l)
+  [ "$lines" -ge 2 ] && ok ||
+    fail "a long copy on a terminal: $lines progress lines"
+  [ "$(tail -c 4 "$err" | od -An -tx1 | xargs)" = '0d 1b 5b 4b' ] && ok ||
+    fail "a long copy on a terminal: the line is not cleared at the end"
+  same grande.bin grande_001.bin && ok || fail "the copy on a terminal"
+  rm grande_001.bin
+  fast -c -n grande.bin >"$out" 2>"$err"
+  rc=$?
+  expect "a long copy, standard error a file" 0 "$(copied grande_001.bin)$nl$nl"
+  same "$out" ../out.terminal && ok ||
+    fail "a long copy: standard output differs on a terminal"
+  rm grande_001.bin ../out.terminal
+  # Ctrl+C once the line shows: the line is cleared before the run ends.
+  printf -v command '%q ' env LD_PRELOAD="$speedup" FAKETIME='+0 x100' \
+    "$tool" -c -n grande.bin
+  env --default-signal script -f -q -e -c "$command >/dev/null" \
+    "$work/typescript" </dev/null >/dev/null &
+  pid=$!
+  tool_pid=
+  until grep -q 'Copia: ' "$work/typescript" 2>/dev/null ||
+    ! kill -0 "$pid" 2>/dev/null; do :; done
+  for p in $(pgrep -f 'grande\.bin'); do
+    [ "$(readlink "/proc/$p/exe")" = "$tool" ] && tool_pid=$p
+  done
+  if [ -n "$tool_pid" ] && kill -INT "$tool_pid" 2>/dev/null; then
+    wait "$pid"
+    rc=$?
+    head -n -1 "$work/typescript" | tail -n +2 | head -c -1 >"$err"
+    [ "$rc" = 130 ] && [ "$(tail -c 4 "$err" | od -An -tx1 | xargs)" = \
+      '0d 1b 5b 4b' ] && only grande.bin questo.txt && ok ||
+      fail "Ctrl+C on a terminal: exit code $rc, or the line not cleared"
+  else
+    wait "$pid"
+    echo "skipped: Ctrl+C during a copy on a terminal (the copy was done first)"
+    rm -f grande_001.bin
+  fi
+  rm grande.bin
+  on_terminal "a rename on a terminal" -n questo.txt
+  expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"
+  mv questo_001.txt questo.txt
+else
+  echo "skipped: progress on a terminal (no script, or no libfaketime, here)"
 fi
 
 # A clock beyond 9999 cannot be encoded: the report, exit code 1.

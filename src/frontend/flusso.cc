@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/avanzamento.h"
 #include "frontend/console.h"
 #include "frontend/opzioni.h"
 #include "naming/data_ora.h"
@@ -142,13 +143,16 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
 
   if (Continua) {
     // A copy is made once, whatever names it is then offered; a name taken
-    // meanwhile is searched for again, as above. What is left of a copy
-    // that found no place goes with |file|, before the message.
+    // meanwhile is searched for again, as above. A long copy shows its
+    // progress, cleared before the message; what is left of a copy that
+    // found no place goes with |file|, before the message too.
     const bool copia = !TrovaOpzione(Opzioni, 'c').empty();
+    TAvanzamentoConsole avanzamento(sistema);
     bool riuscita = false;
     if (const std::unique_ptr<TFileDaCollocare> file =
-            copia ? sistema->PreparaCopia(NomeFile, NuovoNome)
-                  : sistema->PreparaSpostamento(NomeFile, NuovoNome);
+            copia ? sistema->PreparaCopia(NomeFile, NuovoNome, &avanzamento)
+                  : sistema->PreparaSpostamento(NomeFile, NuovoNome,
+                                                &avanzamento);
         file == nullptr) {
       riuscita = false;
     } else if (sostituisci) {
@@ -160,6 +164,7 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
       }
       riuscita = esito == TEsito::kFatto;
     }
+    avanzamento.Chiudi();
     // The operation's own result decides. A target that was there anyway
     // (not replaced, or made by another process) is no proof of success,
     // and a link that was moved is a success even where it now leads

@@ -340,6 +340,40 @@ TEST_F(FlussoTargetTest, ADatedTargetThatAppearsBeforeItsCheck) {
   }
 }
 
+// A copy that lasts shows its progress where standard error is a terminal,
+// and clears it; elsewhere it shows nothing, asked once; a rename asks
+// nothing. The output is the same.
+TEST_F(FlussoFileTest, ProgressOfALongCopy) {
+  sistema_.durata_copia = 3'000'000'000;
+  const struct {
+    std::vector<std::string> argomenti;
+    int larghezza;
+    std::vector<std::string> righe;
+    int domande;
+  } casi[] = {
+      {{"-n", "-c", "questo.txt"},
+       80,
+       {"Copia: 50% (2 B di 4 B), 1 B/s, 2 s",
+        "Copia: 100% (4 B di 4 B), 1 B/s, 0 s", ""},
+       2},
+      {{"-n", "-c", "questo.txt"}, 0, {}, 1},
+      {{"-n", "questo.txt"}, 80, {}, 0},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.argomenti[1] + " " + std::to_string(c.larghezza));
+    sistema_.voci.clear();
+    sistema_.AggiungiFile("questo.txt", "dati");
+    sistema_.righe.clear();
+    sistema_.domande_terminale = 0;
+    sistema_.larghezza_terminale = c.larghezza;
+    EXPECT_EQ(Esegui(c.argomenti),
+              std::string(c.argomenti.size() == 3 ? "Copiato" : "Rinominato") +
+                  " file origine in \"questo_001.txt\".\r\n");
+    EXPECT_EQ(sistema_.righe, c.righe);
+    EXPECT_EQ(sistema_.domande_terminale, c.domande);
+  }
+}
+
 // A number is the tool's to choose: one that another process takes after
 // the search is searched for again, and never replaced, -s or not.
 TEST_F(FlussoTargetTest, ANumberTakenMeanwhileIsSearchedAgain) {

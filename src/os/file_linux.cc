@@ -47,9 +47,19 @@ void PerOgniSegnaleDiFine(const Fai& fai) {
 // null when there is none.
 std::atomic<const char*> g_da_togliere{nullptr};
 
+// Whether a line of MostraRigaErrore shows, which such a signal clears.
+std::atomic<bool> g_riga{false};
+
+// Moves to the start of the line and clears it.
+constexpr std::string_view kCancellaRiga = "\r\033[K";
+
 extern "C" void TogliTemporaneo(int segnale) {
   const char* nome = g_da_togliere.load();
   if (nome != nullptr) unlink(nome);
+  if (g_riga.load()) {
+    static_cast<void>(
+        write(STDERR_FILENO, kCancellaRiga.data(), kCancellaRiga.size()));
+  }
   // Then the signal's own action, which ends the process once this returns.
   static_cast<void>(signal(segnale, SIG_DFL));
   static_cast<void>(raise(segnale));
@@ -253,8 +263,11 @@ constexpr const char* kAclAccesso = "system.posix_acl_access";
 // replaces, the source of a move.
 class TNuovoFile {
  public:
-  TNuovoFile(std::string cartella, bool durevole)
-      : cartella_(std::move(cartella)), durevole_(durevole) {}
+  TNuovoFile(std::string cartella, bool durevole, TAvanzamento* avanzamento)
+      : cartella_(std::move(cartella)),
+        durevole_(durevole),
+        avanzamento_(avanzamento),
+        passo_(avanzamento != nullptr ? kPrimoPasso : kPassoCopia) {}
   TNuovoFile(const TNuovoFile&) = delete;
   TNuovoFile& operator=(const TNuovoFile&) = delete;
   ~TNuovoFile() {
@@ -472,6 +485,7 @@ class TNuovoFile {
   // are there already.
   bool DatiDurevoli() {
     if (!durevole_ || fd_ < 0 || dati_durevoli_) return true;
+    if (avanzamento_ != nullptr) avanzamento_->AttesaDisco();
     dati_durevoli_ = Durevole(fd_);
     return dati_durevoli_;
   }
@@ -540,6 +554,8 @@ class TNuovoFile {
   // copy takes time in proportion to the data. What is appended meanwhile
   // is left out; should the source shrink, the copy ends where it ends.
   bool CopiaDati(int sorgente, off_t dimensione) {
+    totale_ = static_cast<std::uint64_t>(dimensione);
+    Avanza(0);
     off_t inizio = 0;
     while (inizio < dimensione) {
       const off_t dati = lseek(sorgente, inizio, SEEK_DATA);
@@ -567,11 +583,16 @@ class TNuovoFile {
     off_t dentro = da, fuori = da;
     while (dentro < a) {
       const auto passo =
-          static_cast<std::size_t>(std::min<off_t>(a - dentro, kPassoCopia));
+          static_cast<std::size_t>(std::min<off_t>(a - dentro, passo_));
       if (!con_buffer_) {
+        const std::uint64_t prima = avanzamento_ != nullptr ? Adesso() : 0;
         ssize_t n = copy_file_range(sorgente, &dentro, fd_, &fuori, passo, 0);
         if (n == 0) break;
-        if (n > 0) continue;
+        if (n > 0) {
+          Misura(static_cast<std::uint64_t>(n), prima);
+          Avanza(fuori);
+          continue;
+        }
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
             errno != EINVAL) {
@@ -597,9 +618,41 @@ class TNuovoFile {
       }
       dentro += letti;
       fuori += letti;
+      Avanza(fuori);
     }
     scritto_ = std::max(scritto_, fuori);
     return true;
+  }
+
+  // Tells how far the copy is, where someone is told.
+  void Avanza(off_t fatti) {
+    if (avanzamento_ != nullptr) {
+      avanzamento_->Avanza(static_cast<std::uint64_t>(fatti), totale_);
+    }
+  }
+
+  // Nanoseconds of the steady clock (no system call: the vDSO reads it).
+  static std::uint64_t Adesso() {
+    timespec adesso;
+    clock_gettime(CLOCK_MONOTONIC, &adesso);
+    return static_cast<std::uint64_t>(adesso.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(adesso.tv_nsec);
+  }
+
+  // Where someone is told how far the copy is, sizes the kernel's next
+  // step to take about a quarter of a second at the pace of the one just
+  // made, |copiati| bytes since |prima|: the copy comes back often enough
+  // to be told, and not much more often than that.
+  void Misura(std::uint64_t copiati, std::uint64_t prima) {
+    if (avanzamento_ == nullptr) return;
+    constexpr std::uint64_t kQuarto = 250'000'000;  // ns
+    const std::uint64_t durata = std::max<std::uint64_t>(Adesso() - prima, 1);
+    const std::uint64_t passo = durata >= kQuarto
+                                    ? copiati / (durata / kQuarto)
+                                    : copiati * (kQuarto / durata);
+    passo_ = std::clamp<off_t>(
+        static_cast<off_t>(std::min<std::uint64_t>(passo, kPassoCopia)),
+        kPassoMinimo, kPassoCopia);
   }
 
   bool Chiudi() {
@@ -609,7 +662,11 @@ class TNuovoFile {
     return close(fd) == 0;
   }
 
+  // The most one kernel copy is asked for; where someone is told how far
+  // the copy is, the first step, and the least.
   static constexpr off_t kPassoCopia = off_t{1} << 30;
+  static constexpr off_t kPrimoPasso = off_t{16} << 20;
+  static constexpr off_t kPassoMinimo = off_t{1} << 20;
 
   std::string cartella_;  // where the file is made
   bool durevole_;         // on stable storage before it stands in for another
@@ -619,13 +676,16 @@ class TNuovoFile {
   off_t scritto_ = 0;           // where the data written so far end
   struct stat origine_ = {};    // what the file was made from
   bool con_buffer_ = false;
+  TAvanzamento* avanzamento_;  // told how far the copy is; may be null
+  off_t passo_;                // what the kernel's next copy is asked for
+  std::uint64_t totale_ = 0;   // the bytes to copy
 };
 
 // A copy, made complete by Prepara.
 class TCopiaLinux final : public TFileDaCollocare {
  public:
-  explicit TCopiaLinux(const std::string& destinazione)
-      : nuovo_(Cartella(destinazione), false) {}
+  TCopiaLinux(const std::string& destinazione, TAvanzamento* avanzamento)
+      : nuovo_(Cartella(destinazione), false, avanzamento) {}
 
   bool Prepara(const std::string& origine) {
     return nuovo_.Riempi(origine.c_str(), false);
@@ -647,8 +707,11 @@ class TCopiaLinux final : public TFileDaCollocare {
 // the source removed.
 class TSpostamentoLinux final : public TFileDaCollocare {
  public:
-  TSpostamentoLinux(const std::string& origine, const std::string& destinazione)
-      : origine_(origine), cartella_(Cartella(destinazione)) {}
+  TSpostamentoLinux(const std::string& origine,
+                    const std::string& destinazione, TAvanzamento* avanzamento)
+      : origine_(origine),
+        cartella_(Cartella(destinazione)),
+        avanzamento_(avanzamento) {}
 
   TEsito Colloca(const TTesto& nome) override {
     if (nuovo_ == nullptr) {
@@ -678,7 +741,7 @@ class TSpostamentoLinux final : public TFileDaCollocare {
   // Makes the new file on the other file system: a complete copy that
   // keeps what a move keeps, or a link for a link.
   bool PreparaAltrove() {
-    nuovo_ = std::make_unique<TNuovoFile>(cartella_, true);
+    nuovo_ = std::make_unique<TNuovoFile>(cartella_, true, avanzamento_);
     struct stat st;
     if (lstat(origine_.c_str(), &st) == 0 &&
         (S_ISLNK(st.st_mode) ? nuovo_->Collegamento(origine_.c_str(), st)
@@ -691,21 +754,43 @@ class TSpostamentoLinux final : public TFileDaCollocare {
 
   std::string origine_;
   std::string cartella_;  // where a new file is made
+  TAvanzamento* avanzamento_;
   std::unique_ptr<TNuovoFile> nuovo_;
 };
 
 }  // namespace
 
 std::unique_ptr<TFileDaCollocare> PreparaCopiaFile(
-    const std::string& origine, const std::string& destinazione) {
-  auto copia = std::make_unique<TCopiaLinux>(destinazione);
+    const std::string& origine, const std::string& destinazione,
+    TAvanzamento* avanzamento) {
+  auto copia = std::make_unique<TCopiaLinux>(destinazione, avanzamento);
   if (!copia->Prepara(origine)) return nullptr;
   return copia;
 }
 
 std::unique_ptr<TFileDaCollocare> PreparaSpostamentoFile(
-    const std::string& origine, const std::string& destinazione) {
-  return std::make_unique<TSpostamentoLinux>(origine, destinazione);
+    const std::string& origine, const std::string& destinazione,
+    TAvanzamento* avanzamento) {
+  return std::make_unique<TSpostamentoLinux>(origine, destinazione,
+                                             avanzamento);
+}
+
+bool MostraRigaErrore(std::string_view riga) {
+  if (riga.empty() && !g_riga.load()) return true;
+  // A signal that ends the run clears the line; so it must be caught.
+  PreparaSegnali();
+  std::string dati = "\r";
+  dati += riga;
+  dati += "\033[K";
+  std::string_view resto = dati;
+  while (!resto.empty()) {
+    const ssize_t n = write(STDERR_FILENO, resto.data(), resto.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    resto.remove_prefix(static_cast<std::size_t>(n));
+  }
+  g_riga.store(!riga.empty());
+  return true;
 }
 
 }  // namespace tolbex

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "os/sistema.h"
 
@@ -27,9 +28,15 @@ namespace tolbex {
 // for the source of a move is flushed (fsync), with the folder that names
 // it, before the old one goes; a plain copy is not.
 std::unique_ptr<TFileDaCollocare> PreparaCopiaFile(
-    const std::string& origine, const std::string& destinazione);
+    const std::string& origine, const std::string& destinazione,
+    TAvanzamento* avanzamento);
 std::unique_ptr<TFileDaCollocare> PreparaSpostamentoFile(
-    const std::string& origine, const std::string& destinazione);
+    const std::string& origine, const std::string& destinazione,
+    TAvanzamento* avanzamento);
+
+// The line of TSistema::MostraRiga, on standard error: here, beside the
+// signal handlers that clear it should a signal end the run.
+bool MostraRigaErrore(std::string_view riga);
 
 }  // namespace tolbex
 

@@ -45,6 +45,20 @@ enum class TEsito {
               // placed is gone (a copy) or where it was (a move)
 };
 
+// Told how far a copy is while it runs. Whatever it does, the copy goes on.
+class TAvanzamento {
+ public:
+  virtual ~TAvanzamento() = default;
+
+  // |fatti| of the |totale| bytes of the copy are there: called at its
+  // start, with 0, and then as it goes, a few times a second at least where
+  // the file system lets the copy come back that often.
+  virtual void Avanza(std::uint64_t fatti, std::uint64_t totale) = 0;
+
+  // The data are written; the wait for them to reach stable storage begins.
+  virtual void AttesaDisco() = 0;
+};
+
 // A file ready to be put in place in one folder: the complete copy, written
 // beside its target and not yet named, or the source of a move. Made by
 // TSistema::PreparaCopia or PreparaSpostamento; what it still holds when it
@@ -110,16 +124,20 @@ class TSistema {
   // the file system allows, else under a hidden name that an interrupting
   // signal (Windows: Ctrl+C, or the system when the process ends however it
   // ends) removes too. Null when it cannot be made, with nothing left
-  // behind.
+  // behind. |avanzamento|, when not null, is told how far the copy is, and
+  // of the wait for stable storage; it must outlive the file.
   virtual std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione) = 0;
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) = 0;
 
   // Makes ready the move of |origine| to a name in the folder of
   // |destinazione|. Nothing happens before it is put in place: on one file
   // system a rename, across file systems a copy as by PreparaCopia, made
-  // there and then, and the source removed. Never null.
+  // there and then and told to |avanzamento|, and the source removed. Never
+  // null.
   virtual std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione) = 0;
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) = 0;
 
   // True when |a| and |b| both lead to one and the same file, links
   // followed: the same name, two hard links, a link and what it leads to,
@@ -138,6 +156,18 @@ class TSistema {
                               const TPerVoce& /*per_voce*/) {
     return false;
   }
+
+  // The width in columns of the terminal that standard error is, or 0 when
+  // it is none (a pipe, a file, the null device, a closed descriptor). One
+  // query of the system, made anew at each call.
+  virtual int LarghezzaTerminale() = 0;
+
+  // Shows |riga|, printable ASCII no wider than the terminal, on the last
+  // line of standard error, in place of the one it showed before; the empty
+  // text clears that line. Should the run be ended meanwhile by a signal
+  // (Windows: Ctrl+C, Ctrl+Break, the console closed), the line is cleared
+  // first. False when the write failed.
+  virtual bool MostraRiga(std::string_view riga) = 0;
 
   // The local date and time now, in the time zone the user set; a leap
   // second reads as second 59. False when the clock's moment cannot be given

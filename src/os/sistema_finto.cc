@@ -108,16 +108,34 @@ class TSistemaFinto::TFileFinto final : public TFileDaCollocare {
 };
 
 std::unique_ptr<TFileDaCollocare> TSistemaFinto::PreparaCopia(
-    const TTesto& origine, const TTesto& /*destinazione*/) {
+    const TTesto& origine, const TTesto& /*destinazione*/,
+    TAvanzamento* avanzamento) {
   auto sorgente = Trova(origine);
   // A folder can be renamed, not copied.
   if (sorgente == voci.end() || sorgente->second.cartella) return nullptr;
+  const std::uint64_t totale = sorgente->second.contenuto.size();
+  for (std::uint64_t fatti : {std::uint64_t{0}, totale / 2, totale}) {
+    if (fatti != 0) nanosecondi += durata_copia / 2;
+    if (avanzamento != nullptr) avanzamento->Avanza(fatti, totale);
+  }
   return std::make_unique<TFileFinto>(this, origine, &sorgente->second);
 }
 
 std::unique_ptr<TFileDaCollocare> TSistemaFinto::PreparaSpostamento(
-    const TTesto& origine, const TTesto& /*destinazione*/) {
+    const TTesto& origine, const TTesto& /*destinazione*/,
+    TAvanzamento* /*avanzamento*/) {
   return std::make_unique<TFileFinto>(this, origine, nullptr);
+}
+
+int TSistemaFinto::LarghezzaTerminale() {
+  ++domande_terminale;
+  return larghezza_terminale;
+}
+
+bool TSistemaFinto::MostraRiga(std::string_view riga) {
+  if (!righe_riescono) return false;
+  righe.emplace_back(riga);
+  return true;
 }
 
 bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {

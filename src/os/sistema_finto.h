@@ -38,9 +38,13 @@ class TSistemaFinto final : public TSistema {
   int ScriviUscita(std::string_view dati) override;
   bool EsisteFile(const TTesto& nome) override;
   std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione) override;
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override;
   std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione) override;
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override;
+  int LarghezzaTerminale() override;
+  bool MostraRiga(std::string_view riga) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override;
@@ -61,11 +65,19 @@ class TSistemaFinto final : public TSistema {
   int scritture_riuscite = -1;       // writes that succeed; -1: all of them
   int codice_errore = 28;            // the code of a write that fails
 
+  // Standard error's line.
+  int larghezza_terminale = 0;     // 0: standard error is no terminal
+  int domande_terminale = 0;       // calls of LarghezzaTerminale
+  std::vector<std::string> righe;  // each line shown; "" for clearing
+  bool righe_riescono = true;      // whether showing them succeeds
+
   // The file system.
   std::map<TTesto, TVoce> voci;
   int sonde = 0;                      // calls of EsisteFile
   std::uint64_t nanosecondi = 0;      // the steady clock
   std::uint64_t costo_sonda = 1'000;  // how far each probe moves it
+  // How far a copy moves it: half before its middle, half after.
+  std::uint64_t durata_copia = 0;
   // Runs before each probe, with the name probed.
   std::function<void(const TTesto& nome)> alla_sonda;
   // Each try to put a file in place under a name, those that found it
@@ -102,12 +114,18 @@ class TSistemaInoltro : public TSistema {
     return reale_->EsisteFile(nome);
   }
   std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione) override {
-    return reale_->PreparaCopia(origine, destinazione);
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override {
+    return reale_->PreparaCopia(origine, destinazione, avanzamento);
   }
   std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione) override {
-    return reale_->PreparaSpostamento(origine, destinazione);
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override {
+    return reale_->PreparaSpostamento(origine, destinazione, avanzamento);
+  }
+  int LarghezzaTerminale() override { return reale_->LarghezzaTerminale(); }
+  bool MostraRiga(std::string_view riga) override {
+    return reale_->MostraRiga(riga);
   }
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     return reale_->StessoFile(a, b);

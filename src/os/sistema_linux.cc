@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -108,13 +109,27 @@ class SistemaLinux final : public TSistema {
   }
 
   std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione) override {
-    return PreparaCopiaFile(origine, destinazione);
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override {
+    return PreparaCopiaFile(origine, destinazione, avanzamento);
   }
 
   std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione) override {
-    return PreparaSpostamentoFile(origine, destinazione);
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override {
+    return PreparaSpostamentoFile(origine, destinazione, avanzamento);
+  }
+
+  int LarghezzaTerminale() override {
+    winsize finestra;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &finestra) != 0) return 0;
+    // A terminal that does not know its size (a pseudo-terminal nobody
+    // sized) is taken to have the usual 80 columns.
+    return finestra.ws_col > 0 ? finestra.ws_col : 80;
+  }
+
+  bool MostraRiga(std::string_view riga) override {
+    return MostraRigaErrore(riga);
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {

@@ -224,17 +224,18 @@ class FileSystemTest : public ::testing::Test {
   // A move or copy that gives up when the name is taken, and a
   // replacement.
   bool Sposta(const TTesto& origine, const TTesto& destinazione) {
-    return sistema_.PreparaSpostamento(origine, destinazione)
+    return sistema_.PreparaSpostamento(origine, destinazione, nullptr)
                ->Colloca(destinazione) == TEsito::kFatto;
   }
   bool Copia(const TTesto& origine, const TTesto& destinazione) {
-    auto copia = sistema_.PreparaCopia(origine, destinazione);
+    auto copia = sistema_.PreparaCopia(origine, destinazione, nullptr);
     return copia != nullptr && copia->Colloca(destinazione) == TEsito::kFatto;
   }
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                    bool copia) {
-    auto file = copia ? sistema_.PreparaCopia(origine, destinazione)
-                      : sistema_.PreparaSpostamento(origine, destinazione);
+    auto file =
+        copia ? sistema_.PreparaCopia(origine, destinazione, nullptr)
+              : sistema_.PreparaSpostamento(origine, destinazione, nullptr);
     return file != nullptr && file->Sostituisci(destinazione);
   }
 
@@ -291,9 +292,10 @@ TEST_F(FileSystemTest, ATakenNameLeavesTheFileReadyForAnother) {
       Scrivi("a", "nuovo");
       Scrivi(qui / "b", "vecchio");
       Scrivi(qui / "c", "vecchio");
-      auto file =
-          copia ? sistema_.PreparaCopia(Nome("a"), (qui / "b").native())
-                : sistema_.PreparaSpostamento(Nome("a"), (qui / "b").native());
+      auto file = copia ? sistema_.PreparaCopia(Nome("a"), (qui / "b").native(),
+                                                nullptr)
+                        : sistema_.PreparaSpostamento(
+                              Nome("a"), (qui / "b").native(), nullptr);
       ASSERT_NE(file, nullptr);
       if (copia) Scrivi("a", "cambiato");  // the copy was made already
       EXPECT_EQ(file->Colloca((qui / "b").native()), TEsito::kOccupato);
@@ -734,6 +736,49 @@ TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
     }
   }
   fs::remove_all(*altrove);
+}
+
+// A copy tells how far it is, from nothing to all of it, a step at a time,
+// by the kernel and through the buffer; a replacement tells of its wait for
+// the disk, where a plain copy does not wait.
+TEST_F(FileSystemTest, ACopyTellsHowFarItIs) {
+  struct TRegistro final : TAvanzamento {
+    void Avanza(std::uint64_t f, std::uint64_t t) override {
+      fatti.push_back(f);
+      totale = t;
+    }
+    void AttesaDisco() override { ++attese; }
+    std::vector<std::uint64_t> fatti;
+    std::uint64_t totale = 0;
+    int attese = 0;
+  };
+  const std::size_t dimensione = std::size_t{40} << 20;  // some kernel steps
+  Scrivi("a", std::string(dimensione, 'x'));
+  const TTesto a = Nome("a"), b = Nome("b");
+  for (bool buffer : {false, true}) {
+    for (bool sostituendo : {false, true}) {
+      SCOPED_TRACE(std::string(buffer ? "buffer" : "kernel") +
+                   (sostituendo ? ", replacing" : ""));
+      std::vector<TGuasto> guasti;
+      if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
+      const std::optional<bool> fatto = ConGuasti(guasti, [&] {
+        TRegistro registro;
+        auto file = sistema_.PreparaCopia(a, b, &registro);
+        const bool messo = file != nullptr &&
+                           (sostituendo ? file->Sostituisci(b)
+                                        : file->Colloca(b) == TEsito::kFatto);
+        return messo && registro.totale == dimensione &&
+               registro.fatti.size() >= 3 && registro.fatti.front() == 0 &&
+               registro.fatti.back() == dimensione &&
+               std::is_sorted(registro.fatti.begin(), registro.fatti.end()) &&
+               registro.attese == (sostituendo ? 1 : 0);
+      });
+      SALTA_SENZA_SECCOMP(fatto);
+      EXPECT_TRUE(*fatto);
+      EXPECT_EQ(fs::file_size(cartella_ / "b"), dimensione);
+      fs::remove(cartella_ / "b");
+    }
+  }
 }
 
 // Copies of real data, in data and holes, come out byte for byte: in one

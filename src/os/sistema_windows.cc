@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,8 +53,31 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
 
 SRWLOCK g_passo = SRWLOCK_INIT;
 
+// How many characters the line of MostraRiga covers; 0 when none shows.
+std::atomic<std::size_t> g_riga{0};
+
+// Writes |riga| to the console that standard error is, from the start of
+// its line, spaces covering what is left of a longer line before it, and
+// sets the cursor back to the start. False when it could not.
+bool ScriviRiga(std::wstring_view riga) {
+  const std::size_t prima = g_riga.load();
+  std::wstring dati = L"\r";
+  dati += riga;
+  if (prima > riga.size()) dati.append(prima - riga.size(), L' ');
+  dati += L'\r';
+  DWORD scritti = 0;
+  if (!WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), dati.data(),
+                     static_cast<DWORD>(dati.size()), &scritti, nullptr) ||
+      scritti != dati.size()) {
+    return false;
+  }
+  g_riga.store(riga.size());
+  return true;
+}
+
 BOOL WINAPI AllaFine(DWORD /*evento*/) {
   AcquireSRWLockExclusive(&g_passo);  // never given back
+  if (g_riga.load() > 0) ScriviRiga(std::wstring_view());
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
@@ -214,8 +238,11 @@ class TOrigine {
 
   // Writes the data of the source, up to the size it had when opened, to
   // |file|; a source that shrank meanwhile ends the copy where it ends.
-  bool CopiaIn(HANDLE file) {
-    auto resto = static_cast<std::uint64_t>(dimensione_.QuadPart);
+  // Tells |avanzamento|, when not null, how far it is.
+  bool CopiaIn(HANDLE file, TAvanzamento* avanzamento) {
+    const auto totale = static_cast<std::uint64_t>(dimensione_.QuadPart);
+    auto resto = totale;
+    if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
     constexpr DWORD kBlocco = 1 << 20;
     std::vector<char> blocco(kBlocco);
     while (resto > 0) {
@@ -232,6 +259,7 @@ class TOrigine {
         return false;
       }
       resto -= letti;
+      if (avanzamento != nullptr) avanzamento->Avanza(totale - resto, totale);
     }
     return true;
   }
@@ -253,8 +281,12 @@ class TOrigine {
 // cannot be removed again.
 class TCopia {
  public:
-  TCopia(const TTesto& origine, const TTesto& accanto, bool spostamento)
-      : origine_(origine), nuovo_(accanto), spostamento_(spostamento) {}
+  TCopia(const TTesto& origine, const TTesto& accanto, bool spostamento,
+         TAvanzamento* avanzamento)
+      : origine_(origine),
+        nuovo_(accanto),
+        spostamento_(spostamento),
+        avanzamento_(avanzamento) {}
 
   // Writes the file complete. False on failure, with nothing left behind.
   bool Scrivi() {
@@ -268,7 +300,7 @@ class TCopia {
     copia.LastWriteTime = info.LastWriteTime;
     copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (!origine_.CopiaIn(nuovo_.handle()) ||
+    if (!origine_.CopiaIn(nuovo_.handle(), avanzamento_) ||
         !ScriviAttributi(nuovo_.handle(), copia)) {
       return false;
     }
@@ -277,7 +309,10 @@ class TCopia {
   }
 
   // Puts what was written on stable storage.
-  bool Durevole() { return FlushFileBuffers(nuovo_.handle()) != 0; }
+  bool Durevole() {
+    if (avanzamento_ != nullptr) avanzamento_->AttesaDisco();
+    return FlushFileBuffers(nuovo_.handle()) != 0;
+  }
 
   // Gives the file the name |nome|, never replacing.
   TEsito Colloca(const TTesto& nome) {
@@ -303,6 +338,7 @@ class TCopia {
   TOrigine origine_;
   TNuovoFile nuovo_;
   bool spostamento_;
+  TAvanzamento* avanzamento_;  // told how far the copy is; may be null
 };
 
 // Sets the open file |vecchio|, the target of a replacement, aside under a
@@ -351,8 +387,9 @@ bool Identita(const TTesto& nome, FILE_ID_INFO* id) {
 // A copy, made complete by Prepara.
 class TCopiaWindows final : public TFileDaCollocare {
  public:
-  TCopiaWindows(const TTesto& origine, const TTesto& destinazione)
-      : copia_(origine, destinazione, false) {}
+  TCopiaWindows(const TTesto& origine, const TTesto& destinazione,
+                TAvanzamento* avanzamento)
+      : copia_(origine, destinazione, false, avanzamento) {}
 
   bool Prepara() { return copia_.Scrivi(); }
 
@@ -380,8 +417,9 @@ class TCopiaWindows final : public TFileDaCollocare {
 // removed, but for a link, which the system moves itself.
 class TSpostamentoWindows final : public TFileDaCollocare {
  public:
-  TSpostamentoWindows(const TTesto& origine, const TTesto& destinazione)
-      : origine_(origine), accanto_(destinazione) {}
+  TSpostamentoWindows(const TTesto& origine, const TTesto& destinazione,
+                      TAvanzamento* avanzamento)
+      : origine_(origine), accanto_(destinazione), avanzamento_(avanzamento) {}
 
   TEsito Colloca(const TTesto& nome) override {
     while (copia_ == nullptr) {
@@ -443,7 +481,7 @@ class TSpostamentoWindows final : public TFileDaCollocare {
   // The new file on the other volume: a complete copy, on stable storage.
   bool PreparaAltrove() {
     Custodisci();
-    copia_ = std::make_unique<TCopia>(origine_, accanto_, true);
+    copia_ = std::make_unique<TCopia>(origine_, accanto_, true, avanzamento_);
     if (copia_->Scrivi() && copia_->Durevole()) return true;
     copia_.reset();
     return false;
@@ -457,7 +495,9 @@ class TSpostamentoWindows final : public TFileDaCollocare {
     if (esito != TEsito::kFatto) return esito;
     {
       TPasso passo;
-      if (!copia_->Durevole() || !DeleteFileW(origine_.c_str())) {
+      // Not Durevole, which tells the progress line, drawn under this lock.
+      if (!FlushFileBuffers(copia_->nuovo().handle()) ||
+          !DeleteFileW(origine_.c_str())) {
         copia_->nuovo().Cancella();
         return TEsito::kFallito;
       }
@@ -468,6 +508,7 @@ class TSpostamentoWindows final : public TFileDaCollocare {
 
   TTesto origine_;
   TTesto accanto_;                 // the name the new file is made beside
+  TAvanzamento* avanzamento_;      // told how far a copy is; may be null
   DWORD modo_ = 0;                 // how MoveFileExW is asked to move
   std::unique_ptr<TCopia> copia_;  // the new file, across volumes
 };
@@ -527,16 +568,41 @@ class SistemaWindows final : public TSistema {
   }
 
   std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione) override {
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override {
     Custodisci();
-    auto copia = std::make_unique<TCopiaWindows>(origine, destinazione);
+    auto copia =
+        std::make_unique<TCopiaWindows>(origine, destinazione, avanzamento);
     if (!copia->Prepara()) return nullptr;
     return copia;
   }
 
   std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione) override {
-    return std::make_unique<TSpostamentoWindows>(origine, destinazione);
+      const TTesto& origine, const TTesto& destinazione,
+      TAvanzamento* avanzamento) override {
+    return std::make_unique<TSpostamentoWindows>(origine, destinazione,
+                                                 avanzamento);
+  }
+
+  int LarghezzaTerminale() override {
+    HANDLE errore = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD modo = 0;
+    if (errore == nullptr || errore == INVALID_HANDLE_VALUE ||
+        !GetConsoleMode(errore, &modo)) {
+      return 0;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(errore, &info)) return 80;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+
+  // Through the console's own calls, which show any character; the line
+  // is covered with spaces, as not every console reads escape sequences.
+  bool MostraRiga(std::string_view riga) override {
+    if (riga.empty() && g_riga.load() == 0) return true;
+    Custodisci();  // Ctrl+C clears the line
+    TPasso passo;
+    return ScriviRiga(std::wstring(riga.begin(), riga.end()));
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
