@@ -624,11 +624,17 @@ class TNuovoFile {
     return true;
   }
 
-  // Tells how far the copy is, where someone is told.
+  // Tells how far the copy is, where someone is told: at the start, at
+  // the end, and each MiB at most between, so that the buffer's steps do not
+  // each read the clock.
   void Avanza(off_t fatti) {
-    if (avanzamento_ != nullptr) {
-      avanzamento_->Avanza(static_cast<std::uint64_t>(fatti), totale_);
+    if (avanzamento_ == nullptr) return;
+    const auto adesso = static_cast<std::uint64_t>(fatti);
+    if (adesso != 0 && adesso != totale_ && adesso - detto_ < kOgniDetto) {
+      return;
     }
+    detto_ = adesso;
+    avanzamento_->Avanza(adesso, totale_);
   }
 
   // Nanoseconds of the steady clock (no system call: the vDSO reads it).
@@ -667,6 +673,8 @@ class TNuovoFile {
   static constexpr off_t kPassoCopia = off_t{1} << 30;
   static constexpr off_t kPrimoPasso = off_t{16} << 20;
   static constexpr off_t kPassoMinimo = off_t{1} << 20;
+  // How far the copy goes, at most, before it is told again.
+  static constexpr std::uint64_t kOgniDetto = std::uint64_t{1} << 20;
 
   std::string cartella_;  // where the file is made
   bool durevole_;         // on stable storage before it stands in for another
@@ -679,6 +687,7 @@ class TNuovoFile {
   TAvanzamento* avanzamento_;  // told how far the copy is; may be null
   off_t passo_;                // what the kernel's next copy is asked for
   std::uint64_t totale_ = 0;   // the bytes to copy
+  std::uint64_t detto_ = 0;    // how far the copy was when last told
 };
 
 // A copy, made complete by Prepara.
@@ -707,8 +716,8 @@ class TCopiaLinux final : public TFileDaCollocare {
 // the source removed.
 class TSpostamentoLinux final : public TFileDaCollocare {
  public:
-  TSpostamentoLinux(const std::string& origine,
-                    const std::string& destinazione, TAvanzamento* avanzamento)
+  TSpostamentoLinux(const std::string& origine, const std::string& destinazione,
+                    TAvanzamento* avanzamento)
       : origine_(origine),
         cartella_(Cartella(destinazione)),
         avanzamento_(avanzamento) {}
