@@ -185,6 +185,21 @@ tolbex() {
   rc=$?
 }
 
+# on_terminal COMMAND...: runs COMMAND with standard error on a
+# pseudo-terminal (script), standard output in $out; what the terminal got
+# goes to $err, the exit code to rc.
+on_terminal() {
+  local command
+  printf -v command '%q ' "$@"
+  script -q -e -c "$command >$(printf '%q' "$out")" "$work/typescript" \
+    </dev/null >/dev/null
+  rc=$?
+  terminal_output >"$err"
+}
+# terminal_output: what the terminal of the last script run got: the lines
+# between script's first and its last, without the newline it adds.
+terminal_output() { head -n -1 "$work/typescript" | tail -n +2 | head -c -1; }
+
 # expect NAME RC STDOUT [STDERR]: compares the last run byte for byte.
 expect() {
   local name=$1 want_rc=$2 want_out=$3 want_err=${4-}

@@ -107,26 +107,13 @@ fi
 # redrawn in place and cleared at the end; standard error that is a file
 # gets nothing, and standard output is the same either way. A rename shows
 # nothing.
-# on_terminal NAME ARGS...: runs the tool with standard error on a
-# pseudo-terminal, standard output in $out; what the terminal got in $err.
 # faketime's own library, as the faketime program reports a run that a
 # signal ended as exit code 1.
 speedup=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
-fast() { env LD_PRELOAD="$speedup" FAKETIME='+0 x100' "$tool" "$@"; }
-on_terminal() {
-  local name=$1 command
-  shift
-  printf -v command '%q ' env LD_PRELOAD="$speedup" FAKETIME='+0 x100' \
-    "$tool" "$@"
-  script -q -e -c "$command >$(printf '%q' "$out")" "$work/typescript" \
-    </dev/null >/dev/null
-  rc=$?
-  # Between script's first line and its last, and the newline it adds.
-  head -n -1 "$work/typescript" | tail -n +2 | head -c -1 >"$err"
-}
+fast=(env LD_PRELOAD="$speedup" FAKETIME='+0 x100')
 if command -v script >/dev/null && [ -n "$speedup" ]; then
   head -c 1G /dev/zero >grande.bin
-  on_terminal "a long copy on a terminal" -c -n grande.bin
+  on_terminal "${fast[@]}" "$tool" -c -n grande.bin
   cp "$out" ../out.terminal
   lines=$(grep -o 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 1,0 GB)' "$err" | wc -l)
   [ "$lines" -ge 2 ] && ok ||
@@ -135,15 +122,14 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
     fail "a long copy on a terminal: the line is not cleared at the end"
   same grande.bin grande_001.bin && ok || fail "the copy on a terminal"
   rm grande_001.bin
-  fast -c -n grande.bin >"$out" 2>"$err"
+  "${fast[@]}" "$tool" -c -n grande.bin >"$out" 2>"$err"
   rc=$?
   expect "a long copy, standard error a file" 0 "$(copied grande_001.bin)$nl$nl"
   same "$out" ../out.terminal && ok ||
     fail "a long copy: standard output differs on a terminal"
   rm grande_001.bin ../out.terminal
   # Ctrl+C once the line shows: the line is cleared before the run ends.
-  printf -v command '%q ' env LD_PRELOAD="$speedup" FAKETIME='+0 x100' \
-    "$tool" -c -n grande.bin
+  printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
   env --default-signal script -f -q -e -c "$command >/dev/null" \
     "$work/typescript" </dev/null >/dev/null &
   pid=$!
@@ -156,7 +142,7 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
   if [ -n "$tool_pid" ] && kill -INT "$tool_pid" 2>/dev/null; then
     wait "$pid"
     rc=$?
-    head -n -1 "$work/typescript" | tail -n +2 | head -c -1 >"$err"
+    terminal_output >"$err"
     [ "$rc" = 130 ] && [ "$(tail -c 4 "$err" | od -An -tx1 | xargs)" = \
       '0d 1b 5b 4b' ] && only grande.bin questo.txt && ok ||
       fail "Ctrl+C on a terminal: exit code $rc, or the line not cleared"
@@ -166,7 +152,7 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
     rm -f grande_001.bin
   fi
   rm grande.bin
-  on_terminal "a rename on a terminal" -n questo.txt
+  on_terminal "${fast[@]}" "$tool" -n questo.txt
   expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"
   mv questo_001.txt questo.txt
 else

@@ -168,6 +168,30 @@ src/f.txt -d'x/x'
 $shm/x.txt -s -d'x/x'
 CASES
   rm -r src "$shm"
+
+  # A copy that lasts shows its progress on a console, through the
+  # console's own calls: under a pseudo-terminal, which Wine makes the
+  # console, a copy of 1.5 GiB (a hole, read as zeros) lasts some seconds.
+  # The line is cleared at the end (Wine turns the spaces that cover it into
+  # an erase); standard output is the run's usual one.
+  if command -v script >/dev/null; then
+    truncate -s 1536M grande.bin
+    on_terminal "$emulator" "$tool" -c -n grande.bin
+    lines=$(grep -ao 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 1,6 GB)' "$err" |
+      wc -l)
+    last=$(grep -ao 'Copia: .*' "$err" | tail -n 1 | sed 's/.*Copia: //')
+    [ "$rc" = 0 ] && [ "$lines" -ge 2 ] && ok ||
+      fail "a long copy on a console: exit code $rc, $lines progress lines"
+    case $last in
+      *$'\e[K'* | *'          '*) ok ;;
+      *) fail "a long copy on a console: the line is not cleared" ;;
+    esac
+    printf '%s' "$(copied grande_001.bin)$nl$nl" | cmp -s - "$out" && ok ||
+      fail "a long copy on a console: standard output"
+    rm grande.bin grande_001.bin
+  else
+    echo "skipped: progress on a console (no script here)"
+  fi
 else
   # A link moved into another folder is moved, even though it now leads
   # nowhere.
