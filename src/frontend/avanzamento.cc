@@ -82,7 +82,7 @@ std::string RigaAvanzamento(std::uint64_t fatti, std::uint64_t totale,
                        : static_cast<long double>(fatti) * 1e9L /
                              static_cast<long double>(nanosecondi);
   if (al_secondo >= 1) {
-    const long double resto = static_cast<long double>(totale - fatti);
+    const auto resto = static_cast<long double>(totale - fatti);
     riga += ", ";
     riga += Misura(static_cast<std::uint64_t>(al_secondo));
     riga += "/s, ";

@@ -716,9 +716,9 @@ class TCopiaLinux final : public TFileDaCollocare {
 // the source removed.
 class TSpostamentoLinux final : public TFileDaCollocare {
  public:
-  TSpostamentoLinux(const std::string& origine, const std::string& destinazione,
+  TSpostamentoLinux(std::string origine, const std::string& destinazione,
                     TAvanzamento* avanzamento)
-      : origine_(origine),
+      : origine_(std::move(origine)),
         cartella_(Cartella(destinazione)),
         avanzamento_(avanzamento) {}
 
