@@ -86,9 +86,10 @@ std::string RigaAvanzamento(std::uint64_t fatti, std::uint64_t totale,
     riga += ", ";
     riga += Misura(static_cast<std::uint64_t>(al_secondo));
     riga += "/s, ";
-    // To the nearest second, but never 0 before the end.
-    const auto secondi =
-        static_cast<std::uint64_t>(std::llround(resto / al_secondo));
+    // To the nearest second, but never 0 before the end; past thirty
+    // million years, thirty million years.
+    const auto secondi = static_cast<std::uint64_t>(
+        std::min(std::round(resto / al_secondo), 1e15L));
     riga += Durata(resto > 0 ? std::max<std::uint64_t>(secondi, 1) : 0);
   }
   return riga;

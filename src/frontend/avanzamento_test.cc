@@ -38,6 +38,9 @@ TEST(RigaAvanzamentoTest, HowMuchOfHowMuchTheRateAndTheTimeLeft) {
       // Nothing copied yet: no rate, no time left.
       {0, 1'000'000'000, 2 * kSecondo, "Copia: 0% (0 B di 1,0 GB)"},
       {0, 0, kSecondo, "Copia: 100% (0 B di 0 B)"},
+      // A time left beyond counting stops at thirty million years.
+      {1000, std::uint64_t{1} << 63, 1000 * kSecondo,
+       "Copia: 0% (1,0 kB di 9,2 EB), 1 B/s, 277777777777 h 46 min"},
       {std::uint64_t{1} << 62, std::uint64_t{1} << 63, 1000 * kSecondo,
        "Copia: 50% (4,6 EB di 9,2 EB), 4,6 PB/s, 16 min 40 s"},
   };
