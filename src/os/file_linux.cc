@@ -585,7 +585,8 @@ class TNuovoFile {
       const auto passo =
           static_cast<std::size_t>(std::min<off_t>(a - dentro, passo_));
       if (!con_buffer_) {
-        const std::uint64_t prima = avanzamento_ != nullptr ? Adesso() : 0;
+        const std::uint64_t prima =
+            avanzamento_ != nullptr ? NanosecondiMonotoni() : 0;
         ssize_t n = copy_file_range(sorgente, &dentro, fd_, &fuori, passo, 0);
         if (n == 0) break;
         if (n > 0) {
@@ -637,14 +638,6 @@ class TNuovoFile {
     avanzamento_->Avanza(adesso, totale_);
   }
 
-  // Nanoseconds of the steady clock (no system call: the vDSO reads it).
-  static std::uint64_t Adesso() {
-    timespec adesso;
-    clock_gettime(CLOCK_MONOTONIC, &adesso);
-    return static_cast<std::uint64_t>(adesso.tv_sec) * 1'000'000'000u +
-           static_cast<std::uint64_t>(adesso.tv_nsec);
-  }
-
   // Where someone is told how far the copy is, sizes the kernel's next
   // step to take about a quarter of a second at the pace of the one just
   // made, |copiati| bytes since |prima|: the copy comes back often enough
@@ -652,7 +645,8 @@ class TNuovoFile {
   void Misura(std::uint64_t copiati, std::uint64_t prima) {
     if (avanzamento_ == nullptr) return;
     constexpr std::uint64_t kQuarto = 250'000'000;  // ns
-    const std::uint64_t durata = std::max<std::uint64_t>(Adesso() - prima, 1);
+    const std::uint64_t durata =
+        std::max<std::uint64_t>(NanosecondiMonotoni() - prima, 1);
     const std::uint64_t passo = durata >= kQuarto
                                     ? copiati / (durata / kQuarto)
                                     : copiati * (kQuarto / durata);
@@ -782,6 +776,13 @@ std::unique_ptr<TFileDaCollocare> PreparaSpostamentoFile(
     TAvanzamento* avanzamento) {
   return std::make_unique<TSpostamentoLinux>(origine, destinazione,
                                              avanzamento);
+}
+
+std::uint64_t NanosecondiMonotoni() {
+  timespec adesso;
+  clock_gettime(CLOCK_MONOTONIC, &adesso);
+  return static_cast<std::uint64_t>(adesso.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(adesso.tv_nsec);
 }
 
 bool MostraRigaErrore(std::string_view riga) {

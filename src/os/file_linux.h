@@ -3,6 +3,7 @@
 #ifndef TOLBEX_OS_FILE_LINUX_H_
 #define TOLBEX_OS_FILE_LINUX_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ std::unique_ptr<TFileDaCollocare> PreparaCopiaFile(
 std::unique_ptr<TFileDaCollocare> PreparaSpostamentoFile(
     const std::string& origine, const std::string& destinazione,
     TAvanzamento* avanzamento);
+
+// Nanoseconds of the steady clock (CLOCK_MONOTONIC), which the vDSO reads
+// without a system call: TSistema::Nanosecondi, and the pace of a copy.
+std::uint64_t NanosecondiMonotoni();
 
 // The line of TSistema::MostraRiga, on standard error: here, beside the
 // signal handlers that clear it should a signal end the run.

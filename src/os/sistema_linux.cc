@@ -174,12 +174,7 @@ class SistemaLinux final : public TSistema {
     return completo;
   }
 
-  std::uint64_t Nanosecondi() override {
-    timespec adesso;
-    clock_gettime(CLOCK_MONOTONIC, &adesso);
-    return static_cast<std::uint64_t>(adesso.tv_sec) * 1'000'000'000u +
-           static_cast<std::uint64_t>(adesso.tv_nsec);
-  }
+  std::uint64_t Nanosecondi() override { return NanosecondiMonotoni(); }
 
   bool LeggiMomentoLocale(TMomentoLocale* momento) override {
     timespec adesso;
