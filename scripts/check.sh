@@ -96,7 +96,13 @@ if [ "$qemu32" = 1 ]; then
   cmake --build --preset windows-x86
   echo "skipped: the quick section and the races for the 32-bit program" \
     "(a run takes about a minute through qemu-user here)"
-  TOLBEX_QEMU=1 ctest --preset windows-x86 -L 'unit|signals|clock'
+  # Wine through qemu-user dies in the case of one file under two names (the
+  # 32-bit wineserver: "stack smashing detected") in most runs, whatever
+  # the tool's code; the 64-bit program runs it.
+  echo "skipped: the unit case of one file under two names for the 32-bit" \
+    "program (Wine through qemu-user dies in it here)"
+  GTEST_FILTER=-FileSystemTest.SameFileUnderTwoNames TOLBEX_QEMU=1 \
+    ctest --preset windows-x86 -L 'unit|signals|clock'
   cpack --preset windows-x86
 else
   cmake --workflow --preset windows-x86
