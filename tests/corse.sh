@@ -41,6 +41,16 @@ first_line() {
   local line code kept=../race.err.$BASHPID
   line=$(run_tool "$@" 2>"$kept")
   code=$?
+  # Wine now and then ends a run with exit code 1 before the program wrote
+  # anything, not even the report that every failure of the tool writes:
+  # that run is made again, once, and said. Had the tool done anything, the
+  # second run and the count of files would show it.
+  if [ "$windows" = 1 ] && [ "$code" = 1 ] && [ -z "$line" ] &&
+    [ ! -s "$kept" ]; then
+    echo "$*" >>../race.again
+    line=$(run_tool "$@" 2>"$kept")
+    code=$?
+  fi
   line=${line%%$'\n'*}
   printf '%s %s' "$code" "${line%$'\r'}"
   [ "$code" = 0 ] || printf ' [standard error: %s]' "$(tr '\r\n' '  ' <"$kept")"
@@ -93,7 +103,10 @@ echo "race: $copied of $total copies and $renamed of $total renames done," \
   [ "$files" = $((1 + made + copied + renamed)) ] && ok ||
   fail "race: $intact of $made intact, $copies copies, $numbered renamed" \
     "files, $files files; $(grep -hv '^0 [CR]' ../race.copies ../race.renames | sort | uniq -c | head -3)"
-cd .. && rm -r race race.stop race.made race.[cre]*
+[ -s ../race.again ] &&
+  echo "skipped: $(wc -l <../race.again) run(s) that Wine ended before the" \
+    "tool wrote anything, made again"
+cd .. && rm -r race race.stop race.made race.[cre]* && rm -f race.again
 echo "race took $((SECONDS - race_start)) s"
 
 
