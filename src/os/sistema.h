@@ -39,13 +39,17 @@ using TPerVoce = std::function<void(TVistaTesto nome, TTipoVoce tipo)>;
 
 // What became of a file put in place under a name.
 enum class TEsito {
-  kFatto,     // it has the name
-  kOccupato,  // the name is taken: nothing changed, another may be tried
-  kFallito,   // it could not be done: nothing changed, and the file to be
-              // placed is gone (a copy) or where it was (a move)
+  kFatto,        // it has the name
+  kOccupato,     // the name is taken: nothing changed, another may be tried
+  kFallito,      // it could not be done: nothing changed, and the file to be
+                 // placed is gone (a copy) or where it was (a move)
+  kAltroVolume,  // TSistema::Rinomina only: the two names are on two file
+                 // systems, which a rename cannot join; nothing changed
 };
 
 // Told how far a copy is while it runs. Whatever it does, the copy goes on.
+// It is never called within a step (TSistema::IniziaPasso), where drawing a
+// line could wait for the step itself.
 class TAvanzamento {
  public:
   virtual ~TAvanzamento() = default;
@@ -75,25 +79,107 @@ class TFileDaCollocare {
   // another, without copying the data again. For a move across file
   // systems the new file keeps what a move keeps (owner, mode, extended
   // attributes, both times; a link stays a link), and the source is
-  // removed once the new file is on stable storage, data and name. A copy
-  // is not waited for to reach stable storage: it destroys nothing.
+  // removed once the new file is on stable storage, data and name, and
+  // only while its name still holds the file copied. A copy is not waited
+  // for to reach stable storage: it destroys nothing.
   // REQUIRES: |nome| is in the folder of the name the file was made for.
   virtual TEsito Colloca(const TTesto& nome) = 0;
 
   // Replaces the existing |nome| with the file: afterwards the target is
   // either the new file or, on failure, as it was, and the source where it
-  // was. Returns true when it was replaced. One step, but for a move to a
-  // file system that can neither swap two names nor make hard links, where
-  // the target's name is free for a moment. A new file is on stable
+  // was. Returns true when it was replaced. A new file is on stable
   // storage, data and name, before it replaces the target. A move across
   // file systems keeps the old target aside until the source is removed,
   // and puts it back should that fail, or should the source's name no
   // longer hold the file copied (the target was the source, through a
-  // mount that did not tell).
+  // mount that did not tell). A target gone meanwhile: the name is taken
+  // as Colloca takes it.
   // REQUIRES: the source and |nome| are not one file (TSistema::StessoFile),
   // and |nome| is the name the file was made for.
   virtual bool Sostituisci(const TTesto& nome) = 0;
 };
+
+// Who a file is, whatever its name: the file system and the file's number
+// there (Linux: device and inode; Windows: the volume's serial number and
+// the file identifier).
+struct TIdentita {
+  std::uint64_t volume = 0;
+  std::uint64_t file[2] = {0, 0};
+
+  friend bool operator==(const TIdentita&, const TIdentita&) = default;
+};
+
+// The old target of a replacement across file systems, set aside under a
+// hidden name of the tool's by TNuovoFile::Scambia while the new file has
+// its name. Destroyed untouched, it stays aside.
+class TVecchioBersaglio {
+ public:
+  TVecchioBersaglio() = default;
+  TVecchioBersaglio(const TVecchioBersaglio&) = delete;
+  TVecchioBersaglio& operator=(const TVecchioBersaglio&) = delete;
+  virtual ~TVecchioBersaglio() = default;
+
+  // Puts it back under its name, in place of the new file, which goes.
+  virtual void Rimetti() = 0;
+
+  // Removes it, read-only or not.
+  virtual void Elimina() = 0;
+};
+
+// What one system gives for a copy: the new file, written complete in the
+// target's folder under no name (Linux, where the file system has unnamed
+// files) or under a hidden name of the tool's that goes however the run
+// ends (a signal's handler; Windows: the system, the file being marked for
+// deletion). Destroyed before it is named, it goes. The order in which
+// these are called is the same for both systems, and is not theirs to
+// choose: see PreparaCopia and PreparaSpostamento.
+class TNuovoFile {
+ public:
+  TNuovoFile() = default;
+  TNuovoFile(const TNuovoFile&) = delete;
+  TNuovoFile& operator=(const TNuovoFile&) = delete;
+  virtual ~TNuovoFile() = default;
+
+  // Puts its data on stable storage; true at once when they are there.
+  // REQUIRES: it has no name yet.
+  virtual bool Durevole() = 0;
+
+  // Gives it |nome|: never replacing, so that a taken name (kOccupato)
+  // leaves it as it was, ready for another; or, |sostituendo|, in the
+  // place of the file that has the name, in one step (kFatto or kFallito).
+  virtual TEsito Nomina(const TTesto& nome, bool sostituendo) = 0;
+
+  // Makes the name it was given durable: its folder's entries on stable
+  // storage (Windows: the file flushed again, its rename written through).
+  virtual bool NomeDurevole() = 0;
+
+  // Takes the place of the existing |nome| and sets the old target aside
+  // in |*vecchio|, where the file system can without freeing the name: an
+  // exchange of two names, else a hard link that keeps the old target. One
+  // with neither (exFAT through FUSE, SMB) and Windows move the old target
+  // aside just before the new file goes in, the name being free for that
+  // moment. True with |*vecchio| null, nothing changed, when |nome| is gone.
+  // False, nothing changed, when it could not be done.
+  virtual bool Scambia(const TTesto& nome,
+                       std::unique_ptr<TVecchioBersaglio>* vecchio) = 0;
+
+  // Takes the name it was given away again, and the file goes.
+  virtual void Togli() = 0;
+
+  // Last touches once it is in place for good: Windows gives it the
+  // read-only attribute of its source here, as a read-only file cannot be
+  // removed again. Nothing on Linux.
+  virtual void Finisci() = 0;
+
+  // The source as it was when the copy was made.
+  virtual const TIdentita& Origine() const = 0;
+};
+
+// What a new file is made for: a copy carries the data, the permission bits
+// (Windows: the attributes) and the modification time; a move keeps what a
+// move keeps (owner, the whole mode, extended attributes, both times; a
+// link stays a link).
+enum class TScopo { kCopia, kSpostamento };
 
 // The operating-system services the tool works through. The real one talks
 // to the system; tests hand the code above a fake.
@@ -119,25 +205,61 @@ class TSistema {
   virtual bool EsisteFile(const TTesto& nome) = 0;
 
   // Makes ready the copy of |origine| for a name in the folder of
-  // |destinazione|: the new file written complete, with the source's
-  // permission bits and modification time, under no name of its own where
-  // the file system allows, else under a hidden name that an interrupting
-  // signal (Windows: Ctrl+C, or the system when the process ends however it
-  // ends) removes too. Null when it cannot be made, with nothing left
-  // behind. |avanzamento|, when not null, is told how far the copy is, and
-  // of the wait for stable storage; it must outlive the file.
-  virtual std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) = 0;
+  // |destinazione|: the new file written complete (NuovoFile), not yet
+  // named. Null when it cannot be made, with nothing left behind.
+  // |avanzamento|, when not null, is told how far the copy is, and of the
+  // wait for stable storage; it must outlive the file. The same sequence
+  // for every system, over the calls below.
+  std::unique_ptr<TFileDaCollocare> PreparaCopia(const TTesto& origine,
+                                                 const TTesto& destinazione,
+                                                 TAvanzamento* avanzamento);
 
   // Makes ready the move of |origine| to a name in the folder of
   // |destinazione|. Nothing happens before it is put in place: on one file
-  // system a rename, across file systems a copy as by PreparaCopia, made
-  // there and then and told to |avanzamento|, and the source removed. Never
-  // null.
-  virtual std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+  // system a rename, across file systems a copy that keeps what a move
+  // keeps, made there and then and told to |avanzamento|, and the source
+  // removed. Never null.
+  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
       const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) = 0;
+      TAvanzamento* avanzamento);
+
+  // --- the calls each system gives for those two
+
+  // Renames |origine| to |nome|: never replacing (kOccupato when the name
+  // is taken, even by a file that appears meanwhile), or, |sostituendo|,
+  // replacing what has the name in one step. kAltroVolume when the names
+  // are on two file systems. Linux gives a name that must not be replaced
+  // in one step where the file system offers one (RENAME_NOREPLACE, else a
+  // hard link and the old name removed); where it offers neither (exFAT
+  // through FUSE, SMB, SFTP without hard links) the name is reserved by an
+  // exclusive create and the file renamed over the reservation, which a
+  // kill in between leaves, an empty file, under the name. Windows moves a
+  // link to another volume with the system's own copy, when not replacing.
+  virtual TEsito Rinomina(const TTesto& origine, const TTesto& nome,
+                          bool sostituendo) = 0;
+
+  // Writes the new file for |scopo| from |origine|, in the folder of
+  // |destinazione|, telling |avanzamento| (when not null) how far it is.
+  // Only regular files are copied (and, for a move, links); null, with
+  // nothing left behind, when it cannot be made.
+  virtual std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
+                                                const TTesto& destinazione,
+                                                TScopo scopo,
+                                                TAvanzamento* avanzamento) = 0;
+
+  // The identity of the entry that |nome| names, a link not followed.
+  // False when there is none.
+  virtual bool Identita(const TTesto& nome, TIdentita* identita) = 0;
+
+  // Removes the entry |nome|. False when it could not.
+  virtual bool Rimuovi(const TTesto& nome) = 0;
+
+  // A step that must not be cut in half begins or ends: until it ends, an
+  // interruption (Linux: a signal that would end the run; Windows: Ctrl+C,
+  // Ctrl+Break, the console closed) waits. Steps may nest; the outermost
+  // counts. Use TPasso.
+  virtual void IniziaPasso() = 0;
+  virtual void FinisciPasso() = 0;
 
   // True when |a| and |b| both lead to one and the same file, links
   // followed: the same name, two hard links, a link and what it leads to,
@@ -167,6 +289,7 @@ class TSistema {
   // text clears that line. Should the run be ended meanwhile by a signal
   // (Windows: Ctrl+C, Ctrl+Break, the console closed), the line is cleared
   // first. False when the write failed.
+  // REQUIRES: no step is under way (IniziaPasso): the line waits for steps.
   virtual bool MostraRiga(std::string_view riga) = 0;
 
   // The local date and time now, in the time zone the user set; a leap
@@ -177,6 +300,20 @@ class TSistema {
   // Nanoseconds of a steady clock that starts anywhere, for telling how
   // long the system takes over something.
   virtual std::uint64_t Nanosecondi() = 0;
+};
+
+// Holds a step of |sistema| (TSistema::IniziaPasso) for its lifetime.
+class TPasso {
+ public:
+  explicit TPasso(TSistema* sistema) : sistema_(sistema) {
+    sistema_->IniziaPasso();
+  }
+  ~TPasso() { sistema_->FinisciPasso(); }
+  TPasso(const TPasso&) = delete;
+  TPasso& operator=(const TPasso&) = delete;
+
+ private:
+  TSistema* sistema_;
 };
 
 // The system of the running process.

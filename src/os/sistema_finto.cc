@@ -61,70 +61,148 @@ bool TSistemaFinto::EsisteFile(const TTesto& nome) {
   return voce != voci.end() && !voce->second.cartella;
 }
 
-// A copy holds the data it read; a move reads nothing before it is placed.
-class TSistemaFinto::TFileFinto final : public TFileDaCollocare {
+TTesto TSistemaFinto::Volume(const TTesto& nome) const {
+  TTesto cartella = CartellaDi(nome);
+  return altri_volumi.count(cartella) > 0 ? cartella : TTesto();
+}
+
+TEsito TSistemaFinto::Prova(const char* operazione, const TTesto& nome,
+                            bool sostituendo) {
+  operazioni.emplace_back(operazione);
+  if (prima_di_operare) prima_di_operare();
+  if (operazioni_falliscono) return TEsito::kFallito;
+  auto bersaglio = Trova(nome);
+  if (bersaglio != voci.end() && (!sostituendo || bersaglio->second.cartella)) {
+    return sostituendo ? TEsito::kFallito : TEsito::kOccupato;
+  }
+  return TEsito::kFatto;
+}
+
+TEsito TSistemaFinto::Rinomina(const TTesto& origine, const TTesto& nome,
+                               bool sostituendo) {
+  TEsito esito =
+      Prova(sostituendo ? "sostituisci" : "sposta", nome, sostituendo);
+  auto sorgente = Trova(origine);
+  if (sorgente == voci.end()) return TEsito::kFallito;
+  if (esito == TEsito::kFatto && Volume(origine) != Volume(nome)) {
+    return TEsito::kAltroVolume;
+  }
+  if (esito != TEsito::kFatto) return esito;
+  TVoce voce = std::move(sorgente->second);
+  voci.erase(sorgente);
+  voci[nome] = std::move(voce);
+  return TEsito::kFatto;
+}
+
+// The old target of a replacement, set aside under a hidden name.
+class TSistemaFinto::TVecchioFinto final : public TVecchioBersaglio {
  public:
-  TFileFinto(TSistemaFinto* sistema, TTesto origine, const TVoce* copia)
+  TVecchioFinto(TSistemaFinto* sistema, TTesto nome, TTesto nascosto)
       : sistema_(sistema),
-        origine_(std::move(origine)),
-        copia_(copia != nullptr),
-        voce_(copia != nullptr ? *copia : TVoce()) {}
+        nome_(std::move(nome)),
+        nascosto_(std::move(nascosto)) {}
 
-  TEsito Colloca(const TTesto& nome) override {
-    return Metti(copia_ ? "copia" : "sposta", nome, false);
+  void Rimetti() override {
+    sistema_->voci[nome_] = sistema_->voci[nascosto_];
+    sistema_->voci.erase(nascosto_);
   }
-
-  bool Sostituisci(const TTesto& nome) override {
-    return Metti(copia_ ? "sostituisci copia" : "sostituisci", nome, true) ==
-           TEsito::kFatto;
-  }
+  void Elimina() override { sistema_->voci.erase(nascosto_); }
 
  private:
-  TEsito Metti(const char* operazione, const TTesto& nome, bool sostituendo) {
-    sistema_->operazioni.emplace_back(operazione);
-    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
-    auto sorgente = sistema_->Trova(origine_);
-    if (sistema_->operazioni_falliscono ||
-        (!copia_ && sorgente == sistema_->voci.end())) {
-      return TEsito::kFallito;
-    }
-    auto bersaglio = sistema_->Trova(nome);
-    if (bersaglio != sistema_->voci.end() &&
-        (!sostituendo || bersaglio->second.cartella)) {
-      return sostituendo ? TEsito::kFallito : TEsito::kOccupato;
-    }
-    if (!copia_) {
-      voce_ = sorgente->second;
-      sistema_->voci.erase(sorgente);
-    }
-    sistema_->voci[nome] = voce_;
-    return TEsito::kFatto;
-  }
-
   TSistemaFinto* sistema_;
-  TTesto origine_;
-  bool copia_;
-  TVoce voce_;  // a copy's data
+  TTesto nome_;
+  TTesto nascosto_;
 };
 
-std::unique_ptr<TFileDaCollocare> TSistemaFinto::PreparaCopia(
-    const TTesto& origine, const TTesto& /*destinazione*/,
+// A new file holds the data it read when it was made; it has no entry
+// before it is named.
+class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
+ public:
+  TNuovoFileFinto(TSistemaFinto* sistema, TVoce voce, TIdentita origine)
+      : sistema_(sistema), voce_(std::move(voce)), origine_(origine) {}
+
+  bool Durevole() override { return !sistema_->Guasto("durevole"); }
+
+  TEsito Nomina(const TTesto& nome, bool sostituendo) override {
+    const TEsito esito = sistema_->Prova(
+        sostituendo ? "sostituisci copia" : "copia", nome, sostituendo);
+    if (esito == TEsito::kFatto) {
+      sistema_->voci[nome] = voce_;
+      nome_ = nome;
+    }
+    return esito;
+  }
+
+  bool NomeDurevole() override { return !sistema_->Guasto("nome durevole"); }
+
+  bool Scambia(const TTesto& nome,
+               std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    sistema_->operazioni.emplace_back("scambia");
+    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
+    auto bersaglio = sistema_->Trova(nome);
+    if (bersaglio == sistema_->voci.end()) return true;
+    if (sistema_->operazioni_falliscono || bersaglio->second.cartella) {
+      return false;
+    }
+    TTesto nascosto = CartellaDi(nome);
+    if (!nascosto.empty()) nascosto += TestoUtf8("/");
+    nascosto += TestoUtf8(".tolbex-vecchio");
+    sistema_->voci[nascosto] = bersaglio->second;
+    bersaglio->second = voce_;
+    nome_ = nome;
+    *vecchio = std::make_unique<TVecchioFinto>(sistema_, nome, nascosto);
+    return true;
+  }
+
+  void Togli() override {
+    sistema_->voci.erase(nome_);
+    nome_.clear();
+  }
+
+  void Finisci() override {}
+
+  const TIdentita& Origine() const override { return origine_; }
+
+ private:
+  TSistemaFinto* sistema_;
+  TVoce voce_;  // the data
+  TIdentita origine_;
+  TTesto nome_;  // the name it was given
+};
+
+std::unique_ptr<TNuovoFile> TSistemaFinto::NuovoFile(
+    const TTesto& origine, const TTesto& /*destinazione*/, TScopo /*scopo*/,
     TAvanzamento* avanzamento) {
   auto sorgente = Trova(origine);
   // A folder can be renamed, not copied.
   if (sorgente == voci.end() || sorgente->second.cartella) return nullptr;
+  TIdentita identita;
+  Identita(origine, &identita);
   const std::uint64_t totale = sorgente->second.contenuto.size();
   for (std::uint64_t fatti : {std::uint64_t{0}, totale / 2, totale}) {
     if (fatti != 0) nanosecondi += durata_copia / 2;
     if (avanzamento != nullptr) avanzamento->Avanza(fatti, totale);
   }
-  return std::make_unique<TFileFinto>(this, origine, &sorgente->second);
+  TVoce copia = sorgente->second;
+  copia.file = 0;  // another file, with a number of its own
+  copia.numero = 0;
+  ++nuovi_file;
+  return std::make_unique<TNuovoFileFinto>(this, std::move(copia), identita);
 }
 
-std::unique_ptr<TFileDaCollocare> TSistemaFinto::PreparaSpostamento(
-    const TTesto& origine, const TTesto& /*destinazione*/,
-    TAvanzamento* /*avanzamento*/) {
-  return std::make_unique<TFileFinto>(this, origine, nullptr);
+bool TSistemaFinto::Identita(const TTesto& nome, TIdentita* identita) {
+  if (Guasto("identita")) return false;
+  auto voce = Trova(nome);
+  if (voce == voci.end()) return false;
+  if (voce->second.numero == 0) voce->second.numero = ++ultimo_numero_;
+  *identita = TIdentita();
+  identita->file[0] = voce->second.numero;
+  return true;
+}
+
+bool TSistemaFinto::Rimuovi(const TTesto& nome) {
+  if (Guasto("rimuovi")) return false;
+  return voci.erase(nome) > 0;
 }
 
 int TSistemaFinto::LarghezzaTerminale() {
@@ -133,6 +211,7 @@ int TSistemaFinto::LarghezzaTerminale() {
 }
 
 bool TSistemaFinto::MostraRiga(std::string_view riga) {
+  if (passi > 0) ++righe_nei_passi;
   if (!righe_riescono) return false;
   righe.emplace_back(riga);
   return true;

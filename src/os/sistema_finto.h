@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,10 @@ namespace tolbex {
 // A system for tests. Standard output is a list of the blocks written to it,
 // with a switch that makes writes fail from a given one on. The file system
 // is a map of names to entries, with a count of the existence probes, a log
-// of the operations, a switch that makes them fail and hooks that run just
-// before each probe and each operation (another process at work).
+// of the operations, switches that make them fail, folders that stand for
+// other file systems, and hooks that run just before each probe and each
+// operation (another process at work). The copies, moves and replacements
+// are the shared sequence of TSistema over this system's calls.
 class TSistemaFinto final : public TSistema {
  public:
   struct TVoce {
@@ -32,17 +35,23 @@ class TSistemaFinto final : public TSistema {
     // Found by a probe and missed by a listing, as a name in another Unicode
     // form is where lookups fold the forms and listings do not.
     bool fuori_elenco = false;
+    // Its identity (TSistema::Identita); 0 until it is first asked for.
+    std::uint64_t numero = 0;
   };
 
   TTipoUscita ApriUscita() override;
   int ScriviUscita(std::string_view dati) override;
   bool EsisteFile(const TTesto& nome) override;
-  std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override;
-  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override;
+  TEsito Rinomina(const TTesto& origine, const TTesto& nome,
+                  bool sostituendo) override;
+  std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
+                                        const TTesto& destinazione,
+                                        TScopo scopo,
+                                        TAvanzamento* avanzamento) override;
+  bool Identita(const TTesto& nome, TIdentita* identita) override;
+  bool Rimuovi(const TTesto& nome) override;
+  void IniziaPasso() override { ++passi; }
+  void FinisciPasso() override { --passi; }
   int LarghezzaTerminale() override;
   bool MostraRiga(std::string_view riga) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
@@ -81,13 +90,23 @@ class TSistemaFinto final : public TSistema {
   // Runs before each probe, with the name probed.
   std::function<void(const TTesto& nome)> alla_sonda;
   // Each try to put a file in place under a name, those that found it
-  // taken or failed among them: "sposta", "copia", "sostituisci",
-  // "sostituisci copia".
+  // taken or failed among them: "sposta" and "sostituisci" (a rename),
+  // "copia" and "sostituisci copia" (a new file named), "scambia" (a new
+  // file in the place of an old target, set aside).
   std::vector<std::string> operazioni;
   bool operazioni_falliscono = false;  // no file is put in place
-  bool elenca = false;                 // whether folders can be listed
-  bool ignora_maiuscole = false;       // names are found whatever their case
-  int elenchi = 0;                     // calls of ElencaCartella
+  // The other calls that fail: "durevole" (a new file's data), "nome
+  // durevole", "identita", "rimuovi".
+  std::set<std::string> guasti;
+  // Folders on a file system of their own: a rename to or from one fails
+  // with kAltroVolume.
+  std::set<TTesto> altri_volumi;
+  int nuovi_file = 0;             // calls of NuovoFile that made one
+  int passi = 0;                  // steps under way (IniziaPasso)
+  int righe_nei_passi = 0;        // calls of MostraRiga with a step under way
+  bool elenca = false;            // whether folders can be listed
+  bool ignora_maiuscole = false;  // names are found whatever their case
+  int elenchi = 0;                // calls of ElencaCartella
   std::function<void()> prima_di_operare;  // before each name is tried
 
   // The clock: this moment, or none when |momento_valido| is false.
@@ -95,9 +114,18 @@ class TSistemaFinto final : public TSistema {
   bool momento_valido = true;
 
  private:
-  class TFileFinto;
+  class TNuovoFileFinto;
+  class TVecchioFinto;
 
   std::map<TTesto, TVoce>::iterator Trova(const TTesto& nome);
+  // Logs a try of |operazione| to give |nome|, runs the hook, and tells
+  // whether the name can be given.
+  TEsito Prova(const char* operazione, const TTesto& nome, bool sostituendo);
+  // The folder of |nome| where it is one of |altri_volumi|, else empty.
+  TTesto Volume(const TTesto& nome) const;
+  bool Guasto(const char* chiamata) const { return guasti.count(chiamata) > 0; }
+
+  std::uint64_t ultimo_numero_ = 0;
 };
 
 // Passes every call on to another system. A test derives from it and
@@ -113,16 +141,22 @@ class TSistemaInoltro : public TSistema {
   bool EsisteFile(const TTesto& nome) override {
     return reale_->EsisteFile(nome);
   }
-  std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override {
-    return reale_->PreparaCopia(origine, destinazione, avanzamento);
+  TEsito Rinomina(const TTesto& origine, const TTesto& nome,
+                  bool sostituendo) override {
+    return reale_->Rinomina(origine, nome, sostituendo);
   }
-  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override {
-    return reale_->PreparaSpostamento(origine, destinazione, avanzamento);
+  std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
+                                        const TTesto& destinazione,
+                                        TScopo scopo,
+                                        TAvanzamento* avanzamento) override {
+    return reale_->NuovoFile(origine, destinazione, scopo, avanzamento);
   }
+  bool Identita(const TTesto& nome, TIdentita* identita) override {
+    return reale_->Identita(nome, identita);
+  }
+  bool Rimuovi(const TTesto& nome) override { return reale_->Rimuovi(nome); }
+  void IniziaPasso() override { reale_->IniziaPasso(); }
+  void FinisciPasso() override { reale_->FinisciPasso(); }
   int LarghezzaTerminale() override { return reale_->LarghezzaTerminale(); }
   bool MostraRiga(std::string_view riga) override {
     return reale_->MostraRiga(riga);

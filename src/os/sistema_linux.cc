@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,9 @@
 #include <string_view>
 
 #include "os/file_linux.h"
+#include "os/nomi_linux.h"
 #include "os/processo.h"
+#include "os/segnali_linux.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 #include "os/utf.h"
@@ -108,17 +111,39 @@ class SistemaLinux final : public TSistema {
     }
   }
 
-  std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override {
-    return PreparaCopiaFile(origine, destinazione, avanzamento);
+  TEsito Rinomina(const TTesto& origine, const TTesto& nome,
+                  bool sostituendo) override {
+    const bool fatto =
+        sostituendo ? rename(origine.c_str(), nome.c_str()) == 0
+                    : RinominaSenzaSostituire(origine.c_str(), nome.c_str());
+    if (fatto) return TEsito::kFatto;
+    if (errno == EXDEV) return TEsito::kAltroVolume;
+    return errno == EEXIST && !sostituendo ? TEsito::kOccupato
+                                           : TEsito::kFallito;
   }
 
-  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override {
-    return PreparaSpostamentoFile(origine, destinazione, avanzamento);
+  std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
+                                        const TTesto& destinazione,
+                                        TScopo scopo,
+                                        TAvanzamento* avanzamento) override {
+    return NuovoFileLinux(origine, destinazione, scopo, avanzamento, this);
   }
+
+  bool Identita(const TTesto& nome, TIdentita* identita) override {
+    struct stat st;
+    if (lstat(nome.c_str(), &st) != 0) return false;
+    *identita = TIdentita();
+    identita->volume = st.st_dev;
+    identita->file[0] = st.st_ino;
+    return true;
+  }
+
+  bool Rimuovi(const TTesto& nome) override {
+    return unlink(nome.c_str()) == 0;
+  }
+
+  void IniziaPasso() override { TrattieniSegnali(); }
+  void FinisciPasso() override { RilasciaSegnali(); }
 
   int LarghezzaTerminale() override {
     winsize finestra;
@@ -128,8 +153,19 @@ class SistemaLinux final : public TSistema {
     return finestra.ws_col > 0 ? finestra.ws_col : 80;
   }
 
+  // "\r", the line, and an erase to the end of the line, on descriptor 2.
   bool MostraRiga(std::string_view riga) override {
-    return MostraRigaErrore(riga);
+    assert(!SegnaliTrattenutiOra());
+    if (riga.empty() && !riga_) return true;
+    // A signal that ends the run clears the line; so it must be caught.
+    PreparaSegnali();
+    std::string dati = "\r";
+    dati += riga;
+    dati += "\033[K";
+    if (ScriviTutto(STDERR_FILENO, dati) != 0) return false;
+    riga_ = !riga.empty();
+    RigaMostrata(riga_);
+    return true;
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
@@ -174,7 +210,13 @@ class SistemaLinux final : public TSistema {
     return completo;
   }
 
-  std::uint64_t Nanosecondi() override { return NanosecondiMonotoni(); }
+  // CLOCK_MONOTONIC, which the vDSO reads without a system call.
+  std::uint64_t Nanosecondi() override {
+    timespec adesso;
+    clock_gettime(CLOCK_MONOTONIC, &adesso);
+    return static_cast<std::uint64_t>(adesso.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(adesso.tv_nsec);
+  }
 
   bool LeggiMomentoLocale(TMomentoLocale* momento) override {
     timespec adesso;
@@ -195,6 +237,9 @@ class SistemaLinux final : public TSistema {
     momento->millisecondo = static_cast<int>(adesso.tv_nsec / 1'000'000);
     return true;
   }
+
+ private:
+  bool riga_ = false;  // whether a line of MostraRiga shows
 };
 
 // True for the characters that a name must not bring to the terminal: the

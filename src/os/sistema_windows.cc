@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "os/processo.h"
@@ -50,8 +52,15 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
 // source removed and what undoes it) hold g_passo; the handler waits for
 // them, then ends the process as the default handler does. A temporary still
 // marked for deletion goes with the process's handles, whatever ends it.
+// Steps nest on the tool's one thread (g_passi); the progress line takes
+// g_passo too, so it is never drawn within a step, where it would wait for
+// itself.
 
 SRWLOCK g_passo = SRWLOCK_INIT;
+
+// How many steps are under way on the tool's thread; the handler's thread
+// never touches it.
+int g_passi = 0;
 
 // How many characters the line of MostraRiga covers; 0 when none shows.
 std::atomic<std::size_t> g_riga{0};
@@ -87,13 +96,22 @@ void Custodisci() {
   (void)messo;
 }
 
-// Holds g_passo for its lifetime.
-class TPasso {
+void IniziaPassoWindows() {
+  Custodisci();
+  if (g_passi++ == 0) AcquireSRWLockExclusive(&g_passo);
+}
+
+void FinisciPassoWindows() {
+  if (--g_passi == 0) ReleaseSRWLockExclusive(&g_passo);
+}
+
+// Holds a step for its lifetime.
+class TPassoWindows {
  public:
-  TPasso() { AcquireSRWLockExclusive(&g_passo); }
-  ~TPasso() { ReleaseSRWLockExclusive(&g_passo); }
-  TPasso(const TPasso&) = delete;
-  TPasso& operator=(const TPasso&) = delete;
+  TPassoWindows() { IniziaPassoWindows(); }
+  ~TPassoWindows() { FinisciPassoWindows(); }
+  TPassoWindows(const TPassoWindows&) = delete;
+  TPassoWindows& operator=(const TPassoWindows&) = delete;
 };
 
 // True when |errore| says that the target's name is taken.
@@ -103,7 +121,7 @@ bool Occupato(DWORD errore) {
 
 // Gives the open |file| the name |nome|, replacing what has it only when
 // |sostituendo|. The handle needs DELETE access.
-bool Rinomina(HANDLE file, const TTesto& nome, bool sostituendo) {
+bool RinominaFile(HANDLE file, const TTesto& nome, bool sostituendo) {
   const std::size_t dimensione =
       sizeof(FILE_RENAME_INFO) + nome.size() * sizeof(wchar_t);
   std::vector<unsigned char> spazio(dimensione, 0);
@@ -153,69 +171,40 @@ TTesto NomeNascosto(const TTesto& accanto) {
   return nome;
 }
 
-// A new file in the folder of a name, under a hidden name of the tool's, open
-// for writing and marked for deletion: should the run end before it is
-// named, by an error, a Ctrl+C or a kill, the system removes it.
-class TNuovoFile {
- public:
-  explicit TNuovoFile(const TTesto& accanto) {
-    constexpr int kTentativi = 100;
-    for (int i = 0; i < kTentativi && file_ == INVALID_HANDLE_VALUE; ++i) {
-      const TTesto prova = NomeNascosto(accanto);
-      if (prova.empty()) return;
-      file_ = CreateFileW(
-          prova.c_str(),
-          GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-          0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file_ == INVALID_HANDLE_VALUE &&
-          GetLastError() != ERROR_FILE_EXISTS) {
-        return;
-      }
-    }
-    // Where the mark cannot be set, nothing could remove the file after a
-    // kill: it is not written.
-    if (file_ != INVALID_HANDLE_VALUE && !SegnaDaCancellare(file_, true)) {
-      Chiudi();
-    }
+// The identity of the open |file|: the 128-bit file identifier where the
+// file system gives one (NTFS, ReFS), else the 64-bit one of the older call.
+bool LeggiIdentita(HANDLE file, TIdentita* identita) {
+  *identita = TIdentita();
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+    identita->volume = id.VolumeSerialNumber;
+    std::memcpy(identita->file, id.FileId.Identifier,
+                sizeof id.FileId.Identifier);
+    return true;
   }
-  ~TNuovoFile() { Chiudi(); }
-  TNuovoFile(const TNuovoFile&) = delete;
-  TNuovoFile& operator=(const TNuovoFile&) = delete;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  identita->volume = info.dwVolumeSerialNumber;
+  identita->file[0] = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+                      info.nFileIndexLow;
+  return true;
+}
 
-  bool aperto() const { return file_ != INVALID_HANDLE_VALUE; }
-  HANDLE handle() const { return file_; }
-
-  // Gives the file the name |nome|, replacing what has it only when
-  // |sostituendo|, and keeps it. False, with GetLastError's code and the
-  // file still marked, when the name cannot be given.
-  // REQUIRES: g_passo held.
-  bool Nomina(const TTesto& nome, bool sostituendo) {
-    if (!SegnaDaCancellare(file_, false)) return false;
-    if (Rinomina(file_, nome, sostituendo)) return true;
-    const DWORD errore = GetLastError();
-    SegnaDaCancellare(file_, true);
-    SetLastError(errore);
-    return false;
-  }
-
-  // Removes the named file again, through its handle: no other file that
-  // took the name meanwhile can be hit.
-  void Cancella() {
-    if (SegnaDaCancellare(file_, true)) Chiudi();
-  }
-
- private:
-  void Chiudi() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-  }
-
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-};
+// The identity of what |nome| leads to, links followed.
+bool IdentitaDi(const TTesto& nome, TIdentita* identita) {
+  // No access asked: any file can be looked at, even one held open.
+  HANDLE file = CreateFileW(
+      nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool letta = LeggiIdentita(file, identita);
+  CloseHandle(file);
+  return letta;
+}
 
 // A source open for reading, with what a copy takes from it: its times,
 // attributes and size (not its volume's serial number, which Wine asks a
-// service of its own for).
+// service of its own for: only a move needs it, for its identity).
 class TOrigine {
  public:
   explicit TOrigine(const TTesto& nome)
@@ -235,6 +224,9 @@ class TOrigine {
 
   bool aperta() const { return file_ != INVALID_HANDLE_VALUE; }
   const FILE_BASIC_INFO& info() const { return info_; }
+  bool Identita(TIdentita* identita) const {
+    return LeggiIdentita(file_, identita);
+  }
 
   // Writes the data of the source, up to the size it had when opened, to
   // |file|; a source that shrank meanwhile ends the copy where it ends.
@@ -275,242 +267,166 @@ class TOrigine {
   LARGE_INTEGER dimensione_ = {};
 };
 
-// What a new file keeps of its source: a copy its data, attributes and
-// modification time; a move (|spostamento|) its creation and access times
-// too. The read-only attribute waits for Finisci, as a file that has it
-// cannot be removed again.
-class TCopia {
- public:
-  TCopia(const TTesto& origine, const TTesto& accanto, bool spostamento,
-         TAvanzamento* avanzamento)
-      : origine_(origine),
-        nuovo_(accanto),
-        spostamento_(spostamento),
-        avanzamento_(avanzamento) {}
+// Sets the open file |vecchio|, the target of a replacement, aside under a
+// hidden name of the tool's beside |nome|, its name.
+bool MettiDaParte(HANDLE vecchio, const TTesto& nome) {
+  for (int i = 0; i < 100; ++i) {
+    const TTesto nascosto = NomeNascosto(nome);
+    if (nascosto.empty()) return false;
+    if (RinominaFile(vecchio, nascosto, false)) return true;
+    if (!Occupato(GetLastError())) return false;
+  }
+  return false;
+}
 
-  // Writes the file complete. False on failure, with nothing left behind.
-  bool Scrivi() {
-    if (!origine_.aperta() || !nuovo_.aperto()) return false;
-    const FILE_BASIC_INFO& info = origine_.info();
+// The old target of a replacement, set aside, open.
+class TVecchioWindows final : public TVecchioBersaglio {
+ public:
+  TVecchioWindows(HANDLE file, TTesto nome, TNuovoFile* nuovo)
+      : file_(file), nome_(std::move(nome)), nuovo_(nuovo) {}
+  ~TVecchioWindows() override { CloseHandle(file_); }
+
+  // The new file goes first: its name cannot be replaced while it is open.
+  void Rimetti() override {
+    nuovo_->Togli();
+    RinominaFile(file_, nome_, false);
+  }
+
+  // Read-only or not.
+  void Elimina() override {
+    if (ScriviAttributi(file_, FILE_BASIC_INFO{})) {
+      SegnaDaCancellare(file_, true);
+    }
+  }
+
+ private:
+  HANDLE file_;
+  TTesto nome_;        // its own name
+  TNuovoFile* nuovo_;  // the file that took its name
+};
+
+// A new file in the folder of a name, under a hidden name of the tool's,
+// open for writing and marked for deletion: should the run end before it is
+// named, by an error, a Ctrl+C or a kill, the system removes it. What it
+// keeps of its source: a copy the data, attributes and modification time; a
+// move its creation and access times too. The read-only attribute waits for
+// Finisci, as a file that has it cannot be removed again.
+class TNuovoFileWindows final : public TNuovoFile {
+ public:
+  explicit TNuovoFileWindows(const TTesto& accanto) {
+    constexpr int kTentativi = 100;
+    for (int i = 0; i < kTentativi && file_ == INVALID_HANDLE_VALUE; ++i) {
+      const TTesto prova = NomeNascosto(accanto);
+      if (prova.empty()) return;
+      file_ = CreateFileW(
+          prova.c_str(),
+          GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+          0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file_ == INVALID_HANDLE_VALUE &&
+          GetLastError() != ERROR_FILE_EXISTS) {
+        return;
+      }
+    }
+    // Where the mark cannot be set, nothing could remove the file after a
+    // kill: it is not written.
+    if (file_ != INVALID_HANDLE_VALUE && !SegnaDaCancellare(file_, true)) {
+      Chiudi();
+    }
+  }
+  ~TNuovoFileWindows() override { Chiudi(); }
+
+  // Writes the file complete from |origine|. False on failure, with nothing
+  // left behind.
+  bool Scrivi(const TTesto& origine, bool spostamento,
+              TAvanzamento* avanzamento) {
+    TOrigine sorgente(origine);
+    if (!sorgente.aperta() || file_ == INVALID_HANDLE_VALUE) return false;
+    const FILE_BASIC_INFO& info = sorgente.info();
     FILE_BASIC_INFO copia = {};
-    if (spostamento_) {
+    if (spostamento) {
       copia.CreationTime = info.CreationTime;
       copia.LastAccessTime = info.LastAccessTime;
     }
     copia.LastWriteTime = info.LastWriteTime;
     copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (!origine_.CopiaIn(nuovo_.handle(), avanzamento_) ||
-        !ScriviAttributi(nuovo_.handle(), copia)) {
-      return false;
-    }
-    origine_.Chiudi();  // a move removes it next
-    return true;
+    attributi_ = info.FileAttributes;
+    return (!spostamento || sorgente.Identita(&origine_)) &&
+           sorgente.CopiaIn(file_, avanzamento) &&
+           ScriviAttributi(file_, copia);
   }
 
-  // Puts what was written on stable storage.
-  bool Durevole() {
-    if (avanzamento_ != nullptr) avanzamento_->AttesaDisco();
-    return FlushFileBuffers(nuovo_.handle()) != 0;
+  bool Durevole() override { return FlushFileBuffers(file_) != 0; }
+
+  TEsito Nomina(const TTesto& nome, bool sostituendo) override {
+    if (NominaFile(nome, sostituendo)) return TEsito::kFatto;
+    return !sostituendo && Occupato(GetLastError()) ? TEsito::kOccupato
+                                                    : TEsito::kFallito;
   }
 
-  // Gives the file the name |nome|, never replacing.
-  TEsito Colloca(const TTesto& nome) {
-    {
-      TPasso passo;
-      if (nuovo_.Nomina(nome, false)) return TEsito::kFatto;
-    }
-    return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
-  }
+  bool NomeDurevole() override { return FlushFileBuffers(file_) != 0; }
 
-  TNuovoFile& nuovo() { return nuovo_; }
-
-  // Gives the file the read-only attribute of its source, if it had one.
-  void Finisci() {
-    const DWORD attributi = origine_.info().FileAttributes;
-    if ((attributi & FILE_ATTRIBUTE_READONLY) == 0) return;
-    FILE_BASIC_INFO copia = {};
-    copia.FileAttributes = attributi & kAttributiCopiati;
-    ScriviAttributi(nuovo_.handle(), copia);
-  }
-
- private:
-  TOrigine origine_;
-  TNuovoFile nuovo_;
-  bool spostamento_;
-  TAvanzamento* avanzamento_;  // told how far the copy is; may be null
-};
-
-// Sets the open file |vecchio|, the target of a replacement, aside under a
-// hidden name of the tool's beside |nome|, its name.
-// REQUIRES: g_passo held.
-bool MettiDaParte(HANDLE vecchio, const TTesto& nome) {
-  for (int i = 0; i < 100; ++i) {
-    const TTesto nascosto = NomeNascosto(nome);
-    if (nascosto.empty()) return false;
-    if (Rinomina(vecchio, nascosto, false)) return true;
-    if (!Occupato(GetLastError())) return false;
-  }
-  return false;
-}
-
-// Removes the open file |vecchio|, read-only or not.
-bool Elimina(HANDLE vecchio) {
-  return ScriviAttributi(vecchio, FILE_BASIC_INFO{}) &&
-         SegnaDaCancellare(vecchio, true);
-}
-
-// The volume serial number and file identifier of what |nome| leads to,
-// links followed: the 128-bit ones where the file system gives them (NTFS,
-// ReFS), else the 32- and 64-bit ones of the older call.
-bool Identita(const TTesto& nome, FILE_ID_INFO* id) {
-  // No access asked: any file can be looked at, even one held open.
-  HANDLE file = CreateFileW(
-      nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool letta = GetFileInformationByHandleEx(file, FileIdInfo, id, sizeof *id);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!letta && GetFileInformationByHandle(file, &info)) {
-    letta = true;
-    *id = FILE_ID_INFO{};
-    id->VolumeSerialNumber = info.dwVolumeSerialNumber;
-    const std::uint64_t indice = static_cast<std::uint64_t>(info.nFileIndexHigh)
-                                     << 32 |
-                                 info.nFileIndexLow;
-    std::memcpy(id->FileId.Identifier, &indice, sizeof indice);
-  }
-  CloseHandle(file);
-  return letta;
-}
-
-// A copy, made complete by Prepara.
-class TCopiaWindows final : public TFileDaCollocare {
- public:
-  TCopiaWindows(const TTesto& origine, const TTesto& destinazione,
-                TAvanzamento* avanzamento)
-      : copia_(origine, destinazione, false, avanzamento) {}
-
-  bool Prepara() { return copia_.Scrivi(); }
-
-  TEsito Colloca(const TTesto& nome) override {
-    const TEsito esito = copia_.Colloca(nome);
-    if (esito == TEsito::kFatto) copia_.Finisci();
-    return esito;
-  }
-
-  bool Sostituisci(const TTesto& nome) override {
-    if (!copia_.Durevole()) return false;
-    {
-      TPasso passo;
-      if (!copia_.nuovo().Nomina(nome, true)) return false;
-    }
-    copia_.Finisci();
-    return true;
-  }
-
- private:
-  TCopia copia_;
-};
-
-// A move: on one volume a rename; across volumes a copy, then the source
-// removed, but for a link, which the system moves itself.
-class TSpostamentoWindows final : public TFileDaCollocare {
- public:
-  TSpostamentoWindows(const TTesto& origine, const TTesto& destinazione,
-                      TAvanzamento* avanzamento)
-      : origine_(origine), accanto_(destinazione), avanzamento_(avanzamento) {}
-
-  TEsito Colloca(const TTesto& nome) override {
-    while (copia_ == nullptr) {
-      if (MoveFileExW(origine_.c_str(), nome.c_str(), modo_)) {
-        return TEsito::kFatto;
-      }
-      const DWORD errore = GetLastError();
-      if (Occupato(errore)) return TEsito::kOccupato;
-      if (errore != ERROR_NOT_SAME_DEVICE || modo_ != 0) {
-        return TEsito::kFallito;
-      }
-      const DWORD attributi = GetFileAttributesW(origine_.c_str());
-      if (attributi != INVALID_FILE_ATTRIBUTES &&
-          (attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        modo_ = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-      } else if (!PreparaAltrove()) {
-        return TEsito::kFallito;
-      }
-    }
-    return CollocaAltrove(nome);
-  }
-
-  bool Sostituisci(const TTesto& nome) override {
-    if (MoveFileExW(origine_.c_str(), nome.c_str(),
-                    MOVEFILE_REPLACE_EXISTING)) {
-      return true;
-    }
-    if (GetLastError() != ERROR_NOT_SAME_DEVICE || !PreparaAltrove()) {
-      return false;
-    }
-    // The old target stays aside until the source is gone, and comes back
-    // should the source stay. The link itself, if the target is one.
-    HANDLE vecchio = CreateFileW(
+  // Windows can neither swap two names nor rename over a file held open:
+  // the old target is set aside, then the new file is named.
+  bool Scambia(const TTesto& nome,
+               std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    // The link itself, if the target is one.
+    HANDLE file = CreateFileW(
         nome.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (vecchio == INVALID_HANDLE_VALUE) return false;
-    TNuovoFile& nuovo = copia_->nuovo();
-    bool fatto = false;
-    {
-      TPasso passo;
-      if (MettiDaParte(vecchio, nome)) {
-        if (nuovo.Nomina(nome, false) && FlushFileBuffers(nuovo.handle()) &&
-            DeleteFileW(origine_.c_str())) {
-          Elimina(vecchio);
-          fatto = true;
-        } else {
-          nuovo.Cancella();
-          Rinomina(vecchio, nome, false);
-        }
-      }
+    if (file == INVALID_HANDLE_VALUE) {
+      return GetLastError() == ERROR_FILE_NOT_FOUND;  // gone: nothing changed
     }
-    CloseHandle(vecchio);
-    if (fatto) copia_->Finisci();
-    return fatto;
+    auto da_parte = std::make_unique<TVecchioWindows>(file, nome, this);
+    TPassoWindows passo;
+    if (!MettiDaParte(file, nome)) return false;
+    if (!NominaFile(nome, false)) {
+      RinominaFile(file, nome, false);
+      return false;
+    }
+    *vecchio = std::move(da_parte);
+    return true;
   }
 
+  // Through its handle: no other file that took the name meanwhile can be
+  // hit.
+  void Togli() override {
+    if (SegnaDaCancellare(file_, true)) Chiudi();
+  }
+
+  void Finisci() override {
+    if ((attributi_ & FILE_ATTRIBUTE_READONLY) == 0) return;
+    FILE_BASIC_INFO copia = {};
+    copia.FileAttributes = attributi_ & kAttributiCopiati;
+    ScriviAttributi(file_, copia);
+  }
+
+  const TIdentita& Origine() const override { return origine_; }
+
  private:
-  // The new file on the other volume: a complete copy, on stable storage.
-  bool PreparaAltrove() {
-    Custodisci();
-    copia_ = std::make_unique<TCopia>(origine_, accanto_, true, avanzamento_);
-    if (copia_->Scrivi() && copia_->Durevole()) return true;
-    copia_.reset();
+  // Gives the file the name |nome|, replacing what has it only when
+  // |sostituendo|, and keeps it: the mark taken back and the name given in
+  // one step. False, with GetLastError's code and the file still marked,
+  // when the name cannot be given.
+  bool NominaFile(const TTesto& nome, bool sostituendo) {
+    TPassoWindows passo;
+    if (!SegnaDaCancellare(file_, false)) return false;
+    if (RinominaFile(file_, nome, sostituendo)) return true;
+    const DWORD errore = GetLastError();
+    SegnaDaCancellare(file_, true);
+    SetLastError(errore);
     return false;
   }
 
-  // Gives the new file the name |nome|, on stable storage with its name,
-  // then removes the source; should that fail (read-only, in use, no
-  // right), the new file goes again and nothing has changed.
-  TEsito CollocaAltrove(const TTesto& nome) {
-    const TEsito esito = copia_->Colloca(nome);
-    if (esito != TEsito::kFatto) return esito;
-    {
-      TPasso passo;
-      // Not Durevole, which tells the progress line, drawn under this lock.
-      if (!FlushFileBuffers(copia_->nuovo().handle()) ||
-          !DeleteFileW(origine_.c_str())) {
-        copia_->nuovo().Cancella();
-        return TEsito::kFallito;
-      }
-    }
-    copia_->Finisci();
-    return TEsito::kFatto;
+  void Chiudi() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
   }
 
-  TTesto origine_;
-  TTesto accanto_;                 // the name the new file is made beside
-  TAvanzamento* avanzamento_;      // told how far a copy is; may be null
-  DWORD modo_ = 0;                 // how MoveFileExW is asked to move
-  std::unique_ptr<TCopia> copia_;  // the new file, across volumes
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  DWORD attributi_ = 0;  // the source's
+  TIdentita origine_;
 };
 
 class SistemaWindows final : public TSistema {
@@ -567,22 +483,51 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  std::unique_ptr<TFileDaCollocare> PreparaCopia(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override {
-    Custodisci();
-    auto copia =
-        std::make_unique<TCopiaWindows>(origine, destinazione, avanzamento);
-    if (!copia->Prepara()) return nullptr;
-    return copia;
+  TEsito Rinomina(const TTesto& origine, const TTesto& nome,
+                  bool sostituendo) override {
+    if (MoveFileExW(origine.c_str(), nome.c_str(),
+                    sostituendo ? MOVEFILE_REPLACE_EXISTING : 0)) {
+      return TEsito::kFatto;
+    }
+    const DWORD errore = GetLastError();
+    if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
+    if (errore != ERROR_NOT_SAME_DEVICE) return TEsito::kFallito;
+    const DWORD attributi = GetFileAttributesW(origine.c_str());
+    if (sostituendo || attributi == INVALID_FILE_ATTRIBUTES ||
+        (attributi & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return TEsito::kAltroVolume;
+    }
+    // A link: the system's own copy moves it as a link.
+    if (MoveFileExW(origine.c_str(), nome.c_str(),
+                    MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+      return TEsito::kFatto;
+    }
+    return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
   }
 
-  std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
-      const TTesto& origine, const TTesto& destinazione,
-      TAvanzamento* avanzamento) override {
-    return std::make_unique<TSpostamentoWindows>(origine, destinazione,
-                                                 avanzamento);
+  std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
+                                        const TTesto& destinazione,
+                                        TScopo scopo,
+                                        TAvanzamento* avanzamento) override {
+    Custodisci();
+    auto nuovo = std::make_unique<TNuovoFileWindows>(destinazione);
+    if (!nuovo->Scrivi(origine, scopo == TScopo::kSpostamento, avanzamento)) {
+      return nullptr;
+    }
+    return nuovo;
   }
+
+  // Links followed, as the copy follows them.
+  bool Identita(const TTesto& nome, TIdentita* identita) override {
+    return IdentitaDi(nome, identita);
+  }
+
+  bool Rimuovi(const TTesto& nome) override {
+    return DeleteFileW(nome.c_str()) != 0;
+  }
+
+  void IniziaPasso() override { IniziaPassoWindows(); }
+  void FinisciPasso() override { FinisciPassoWindows(); }
 
   int LarghezzaTerminale() override {
     HANDLE errore = GetStdHandle(STD_ERROR_HANDLE);
@@ -599,18 +544,15 @@ class SistemaWindows final : public TSistema {
   // Through the console's own calls, which show any character; the line
   // is covered with spaces, as not every console reads escape sequences.
   bool MostraRiga(std::string_view riga) override {
+    assert(g_passi == 0);
     if (riga.empty() && g_riga.load() == 0) return true;
-    Custodisci();  // Ctrl+C clears the line
-    TPasso passo;
+    TPassoWindows passo;  // Ctrl+C clears the line, after this
     return ScriviRiga(std::wstring(riga.begin(), riga.end()));
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
-    FILE_ID_INFO id_a, id_b;
-    return Identita(a, &id_a) && Identita(b, &id_b) &&
-           id_a.VolumeSerialNumber == id_b.VolumeSerialNumber &&
-           std::memcmp(id_a.FileId.Identifier, id_b.FileId.Identifier,
-                       sizeof id_a.FileId.Identifier) == 0;
+    TIdentita id_a, id_b;
+    return IdentitaDi(a, &id_a) && IdentitaDi(b, &id_b) && id_a == id_b;
   }
 
   std::uint64_t Nanosecondi() override {

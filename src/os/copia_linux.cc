@@ -1,0 +1,165 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/copia_linux.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "os/sistema.h"
+
+namespace tolbex {
+
+namespace {
+
+// The most one kernel copy is asked for; where someone is told how far the
+// copy is, the first step, and the least.
+constexpr off_t kPassoCopia = off_t{1} << 30;
+constexpr off_t kPrimoPasso = off_t{16} << 20;
+constexpr off_t kPassoMinimo = off_t{1} << 20;
+// How far the copy goes, at most, before it is told again.
+constexpr std::uint64_t kOgniDetto = std::uint64_t{1} << 20;
+// How long, about, a kernel step takes where someone is told.
+constexpr std::uint64_t kQuarto = 250'000'000;  // ns
+
+// One copy under way.
+class TCopiaDati {
+ public:
+  TCopiaDati(int sorgente, int destinazione, off_t dimensione,
+             TAvanzamento* avanzamento, TSistema* orologio)
+      : sorgente_(sorgente),
+        destinazione_(destinazione),
+        dimensione_(dimensione),
+        avanzamento_(avanzamento),
+        orologio_(orologio),
+        passo_(avanzamento != nullptr ? kPrimoPasso : kPassoCopia) {}
+
+  bool Copia() {
+    Avanza(0);
+    off_t inizio = 0;
+    while (inizio < dimensione_) {
+      const off_t dati = lseek(sorgente_, inizio, SEEK_DATA);
+      if (dati < 0) {
+        if (errno == ENXIO) break;  // no data past |inizio|
+        // No map of the data here: all of it, to the end.
+        return inizio == 0 && CopiaTratto(0, dimensione_) && Fine();
+      }
+      const off_t buco =
+          std::min(lseek(sorgente_, dati, SEEK_HOLE), dimensione_);
+      if (buco < 0 || !CopiaTratto(dati, buco)) return false;
+      inizio = buco;
+    }
+    return Fine();
+  }
+
+ private:
+  // A hole at the end has no data to copy, but a size: the one the copy
+  // began with, or less, should the source have shrunk to less.
+  bool Fine() {
+    const off_t fine = std::min(lseek(sorgente_, 0, SEEK_END), dimensione_);
+    return fine >= 0 &&
+           (fine <= scritto_ || ftruncate(destinazione_, fine) == 0);
+  }
+
+  // Copies the bytes from |da| to |a| (or to the source's end, if that comes
+  // first) to the same place of the new file.
+  bool CopiaTratto(off_t da, off_t a) {
+    off_t dentro = da, fuori = da;
+    while (dentro < a) {
+      const auto passo =
+          static_cast<std::size_t>(std::min<off_t>(a - dentro, passo_));
+      if (!con_buffer_) {
+        const std::uint64_t prima =
+            avanzamento_ != nullptr ? orologio_->Nanosecondi() : 0;
+        ssize_t n = copy_file_range(sorgente_, &dentro, destinazione_, &fuori,
+                                    passo, 0);
+        if (n == 0) break;
+        if (n > 0) {
+          Misura(static_cast<std::uint64_t>(n), prima);
+          Avanza(fuori);
+          continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
+            errno != EINVAL) {
+          return false;
+        }
+        con_buffer_ = true;  // not between these two: a buffer from now on
+      }
+      static char buffer[1 << 17];
+      ssize_t letti =
+          pread(sorgente_, buffer, std::min(passo, sizeof buffer), dentro);
+      if (letti == 0) break;
+      if (letti < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      for (ssize_t scritti = 0; scritti < letti;) {
+        ssize_t n =
+            pwrite(destinazione_, buffer + scritti,
+                   static_cast<std::size_t>(letti - scritti), fuori + scritti);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        scritti += n;
+      }
+      dentro += letti;
+      fuori += letti;
+      Avanza(fuori);
+    }
+    scritto_ = std::max(scritto_, fuori);
+    return true;
+  }
+
+  // Tells how far the copy is, where someone is told: at the start, at the
+  // end, and each MiB at most between, so that the buffer's steps do not
+  // each read the clock.
+  void Avanza(off_t fatti) {
+    if (avanzamento_ == nullptr) return;
+    const auto adesso = static_cast<std::uint64_t>(fatti);
+    const auto totale = static_cast<std::uint64_t>(dimensione_);
+    if (adesso != 0 && adesso != totale && adesso - detto_ < kOgniDetto) {
+      return;
+    }
+    detto_ = adesso;
+    avanzamento_->Avanza(adesso, totale);
+  }
+
+  // Where someone is told how far the copy is, sizes the kernel's next
+  // step to take about a quarter of a second at the pace of the one just
+  // made, |copiati| bytes since |prima|: the copy comes back often enough
+  // to be told, and not much more often than that.
+  void Misura(std::uint64_t copiati, std::uint64_t prima) {
+    if (avanzamento_ == nullptr) return;
+    const std::uint64_t durata =
+        std::max<std::uint64_t>(orologio_->Nanosecondi() - prima, 1);
+    const std::uint64_t passo = durata >= kQuarto
+                                    ? copiati / (durata / kQuarto)
+                                    : copiati * (kQuarto / durata);
+    passo_ = std::clamp<off_t>(
+        static_cast<off_t>(std::min<std::uint64_t>(passo, kPassoCopia)),
+        kPassoMinimo, kPassoCopia);
+  }
+
+  const int sorgente_;
+  const int destinazione_;
+  const off_t dimensione_;     // the bytes to copy
+  TAvanzamento* avanzamento_;  // told how far the copy is; may be null
+  TSistema* orologio_;
+  off_t passo_;              // what the kernel's next copy is asked for
+  bool con_buffer_ = false;  // the kernel cannot copy between these two
+  off_t scritto_ = 0;        // where the data written so far end
+  std::uint64_t detto_ = 0;  // how far the copy was when last told
+};
+
+}  // namespace
+
+bool CopiaDati(int sorgente, int destinazione, off_t dimensione,
+               TAvanzamento* avanzamento, TSistema* orologio) {
+  return TCopiaDati(sorgente, destinazione, dimensione, avanzamento, orologio)
+      .Copia();
+}
+
+}  // namespace tolbex

@@ -1,0 +1,104 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/segnali_linux.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string_view>
+
+namespace tolbex {
+
+namespace {
+
+// The signals whose default action ends the process, but for those that
+// only a fault of the process itself raises (SIGSEGV, SIGBUS, ...), SIGPIPE
+// and SIGXFSZ, which the run ignores, and the real-time ones, added below. A
+// named temporary must not outlive them.
+constexpr int kSegnaliDiFine[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                  SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// Calls |fai| with each of those signals, the real-time ones included.
+template <typename Fai>
+void PerOgniSegnaleDiFine(const Fai& fai) {
+  for (int segnale : kSegnaliDiFine) fai(segnale);
+  for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale) fai(segnale);
+}
+
+// Those signals, as a set.
+sigset_t SegnaliDiFine() {
+  sigset_t segnali;
+  sigemptyset(&segnali);
+  PerOgniSegnaleDiFine(
+      [&segnali](int segnale) { sigaddset(&segnali, segnale); });
+  return segnali;
+}
+
+// The named temporary that such a signal removes before the process ends;
+// null when there is none.
+std::atomic<const char*> g_da_togliere{nullptr};
+
+// Whether a line of the progress shows, which such a signal clears.
+std::atomic<bool> g_riga{false};
+
+// How many holds are under way, and the mask the outermost found. One
+// thread holds them; the handlers never touch them.
+int g_trattenuti = 0;
+sigset_t g_maschera_prima;
+
+// Moves to the start of the line and clears it.
+constexpr std::string_view kCancellaRiga = "\r\033[K";
+
+extern "C" void TogliTemporaneo(int segnale) {
+  const char* nome = g_da_togliere.load();
+  if (nome != nullptr) unlink(nome);
+  if (g_riga.load()) {
+    static_cast<void>(
+        write(STDERR_FILENO, kCancellaRiga.data(), kCancellaRiga.size()));
+  }
+  // Then the signal's own action, which ends the process once this returns.
+  static_cast<void>(signal(segnale, SIG_DFL));
+  static_cast<void>(raise(segnale));
+}
+
+}  // namespace
+
+void PreparaSegnali() {
+  static bool preparati = false;
+  if (preparati) return;
+  preparati = true;
+  // One call a signal: the handler goes in, and the one before comes back
+  // where it was not the default; the signals held back meanwhile.
+  SegnaliTrattenuti trattenuti;
+  struct sigaction azione = {};
+  azione.sa_handler = TogliTemporaneo;
+  azione.sa_mask = SegnaliDiFine();
+  PerOgniSegnaleDiFine([&azione](int segnale) {
+    struct sigaction prima;
+    if (sigaction(segnale, &azione, &prima) == 0 &&
+        prima.sa_handler != SIG_DFL) {
+      sigaction(segnale, &prima, nullptr);
+    }
+  });
+}
+
+void TemporaneoDaTogliere(const char* nome) { g_da_togliere.store(nome); }
+
+void RigaMostrata(bool mostrata) { g_riga.store(mostrata); }
+
+void TrattieniSegnali() {
+  if (g_trattenuti++ > 0) return;
+  const sigset_t segnali = SegnaliDiFine();
+  sigprocmask(SIG_BLOCK, &segnali, &g_maschera_prima);
+}
+
+void RilasciaSegnali() {
+  if (--g_trattenuti > 0) return;
+  sigprocmask(SIG_SETMASK, &g_maschera_prima, nullptr);
+}
+
+bool SegnaliTrattenutiOra() { return g_trattenuti > 0; }
+
+}  // namespace tolbex

@@ -1,0 +1,46 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_OS_SEGNALI_LINUX_H_
+#define TOLBEX_OS_SEGNALI_LINUX_H_
+
+namespace tolbex {
+
+// The signals whose default action ends the process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time ones and the others),
+// and what they must undo before it ends: the named temporary of a copy,
+// and the progress line on standard error.
+
+// Makes those signals remove the named temporary and clear the line first;
+// those that the user set to be ignored, or to a handler, stay so. Once per
+// process; later calls do nothing.
+void PreparaSegnali();
+
+// The named temporary that such a signal removes, or null for none. The
+// text must stay as it is until it is replaced.
+void TemporaneoDaTogliere(const char* nome);
+
+// Whether a line shows on standard error, which such a signal clears.
+void RigaMostrata(bool mostrata);
+
+// Holds those signals back until as many Rilascia as Trattieni were called:
+// steps that must all run, or be undone together, are not cut in half; a
+// signal that comes meanwhile acts afterwards. Only the outermost pair asks
+// the system.
+void TrattieniSegnali();
+void RilasciaSegnali();
+
+// Whether the signals are held back now.
+bool SegnaliTrattenutiOra();
+
+// Holds the signals back while it lives.
+class SegnaliTrattenuti {
+ public:
+  SegnaliTrattenuti() { TrattieniSegnali(); }
+  ~SegnaliTrattenuti() { RilasciaSegnali(); }
+  SegnaliTrattenuti(const SegnaliTrattenuti&) = delete;
+  SegnaliTrattenuti& operator=(const SegnaliTrattenuti&) = delete;
+};
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_OS_SEGNALI_LINUX_H_
