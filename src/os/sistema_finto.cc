@@ -141,7 +141,8 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
     if (sistema_->prima_di_operare) sistema_->prima_di_operare();
     auto bersaglio = sistema_->Trova(nome);
     if (bersaglio == sistema_->voci.end()) return true;
-    if (sistema_->operazioni_falliscono || bersaglio->second.cartella) {
+    if (sistema_->operazioni_falliscono || sistema_->Guasto("scambia") ||
+        bersaglio->second.cartella) {
       return false;
     }
     TTesto nascosto = CartellaDi(nome);

@@ -96,7 +96,7 @@ class TSistemaFinto final : public TSistema {
   std::vector<std::string> operazioni;
   bool operazioni_falliscono = false;  // no file is put in place
   // The other calls that fail: "durevole" (a new file's data), "nome
-  // durevole", "identita", "rimuovi".
+  // durevole", "scambia", "identita", "rimuovi".
   std::set<std::string> guasti;
   // Folders on a file system of their own: a rename to or from one fails
   // with kAltroVolume.

@@ -1,52 +1,28 @@
 // Copyright 2026 The tolbex developers.
+//
+// The contract of TSistema on both platforms: the order of copies, moves
+// and replacements over a fake system whose calls fail on demand, and the
+// real system in a folder of its own. Each platform's own cases are in
+// sistema_linux_test.cc and sistema_windows_test.cc.
 
 #include "os/sistema.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <bit>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <random>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "naming/suffissi.h"
+#include "os/file_prova.h"
 #include "os/processo.h"
 #include "os/sistema_finto.h"
 #include "os/testo.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <grp.h>
-#include <linux/filter.h>
-#include <linux/fs.h>
-#include <linux/seccomp.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <iterator>
-#include <thread>
-#endif
 
 namespace tolbex {
 namespace {
@@ -61,187 +37,185 @@ TEST(SistemaTest, ProgramNameWithoutFolders) {
 #endif
 }
 
-#ifdef _WIN32
+// --- the order of copies, moves and replacements
 
-TEST(SistemaTest, CodePage850) {
-  EXPECT_EQ(InPaginaCodice(L"gi\u00e0", TPaginaCodice::k850), "gi\x85");
-  EXPECT_EQ(TestoUtf8("gi\xc3\xa0"), L"gi\u00e0");
-  // A character outside the code page comes out best-fit or as "?".
-  std::string fuori = InPaginaCodice(L"\u0101\u4e00", TPaginaCodice::k850);
-  ASSERT_EQ(fuori.size(), 2u);
-  EXPECT_EQ(fuori[0], 'a');
-  EXPECT_EQ(fuori[1], '?');
-}
-
-// Standard output that is not there (a null handle), or that takes nothing:
-// a non-blocking pipe that nobody reads, full, where a write succeeds with
-// 0 bytes. Neither may be written to for ever.
-TEST(SistemaTest, StandardOutputMissingOrFull) {
-  TSistema& sistema = SistemaReale();
-  const HANDLE prima = GetStdHandle(STD_OUTPUT_HANDLE);
-  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
-  EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kNonAperta);
-
-  const wchar_t* nome = L"\\\\.\\pipe\\tolbex-uscita-piena";
-  HANDLE lettore =
-      CreateNamedPipeW(nome, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT,
-                       1, 4096, 4096, 0, nullptr);
-  ASSERT_NE(lettore, INVALID_HANDLE_VALUE);
-  HANDLE scrittore = CreateFileW(
-      nome, GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
-      nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(scrittore, INVALID_HANDLE_VALUE);
-  DWORD modo = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  ASSERT_TRUE(SetNamedPipeHandleState(scrittore, &modo, nullptr, nullptr));
-  SetStdHandle(STD_OUTPUT_HANDLE, scrittore);
-  EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kAltro);
-  EXPECT_NE(sistema.ScriviUscita(std::string(1 << 20, 'x')), 0);
-
-  SetStdHandle(STD_OUTPUT_HANDLE, prima);
-  sistema.ApriUscita();
-  CloseHandle(scrittore);
-  CloseHandle(lettore);
-}
-
-#else
-
-TEST(SistemaTest, Utf8StandsInForTheCodePages) {
-  const struct {
-    std::string testo;
-    std::string atteso;
-  } casi[] = {
-      {"gi\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80",
-       "gi\xc3\xa0 \xe2\x82\xac "
-       "\xf0\x9f\x98\x80"},
-      // Each maximal ill-formed subpart becomes one "?".
-      {"a\xe2\x82"
-       "b",
-       "a?b"},
-      {"\xf0\x9f\x98", "?"},
-      {"\xc0\xaf", "??"},            // no lead byte takes C0
-      {"\xed\xa0\x80", "???"},       // a surrogate is not UTF-8
-      {"\xf4\x90\x80\x80", "????"},  // beyond U+10FFFF
-      {"\xe0\x80\x80", "???"},       // overlong
-      {"\x80\xbf", "??"},
-      {"\xff", "?"},
-      // Control characters, C0 and C1, and DEL.
-      {"a\tb\r\n\x1b[2J", "a?b???[2J"},
-      {"\x7f\xc2\x80\xc2\x9f\xc2\xa0", "???\xc2\xa0"},
-      // What turns the text around or breaks its lines; its neighbours stay.
-      // U+202E, the character under test:
-      // NOLINTNEXTLINE(misc-misleading-bidirectional)
-      {"a\xe2\x80\xaetxt.exe", "a?txt.exe"},
-      {"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9"
-       "\xe2\x80\xa8\xe2\x80\xa9",
-       "????????"},
-      {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-       "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
-  };
-  for (const auto& caso : casi) {
-    SCOPED_TRACE(caso.testo);
-    EXPECT_EQ(InPaginaCodice(caso.testo, TPaginaCodice::k850), caso.atteso);
-  }
-  // Texts without names pass unchanged.
-  EXPECT_EQ(InPaginaCodice("a\r\n\xff", TPaginaCodice::kAnsi), "a\r\n\xff");
-}
-
-#endif
-
-// The real system, but with probes that look dear to the number search, so
-// that it lists the folder; it counts the listings read to the end.
-class TSondeCare final : public TSistemaInoltro {
+// What a copy tells; counts what it was told while a step was under way,
+// where a line drawn would wait for the step itself.
+class TRegistro final : public TAvanzamento {
  public:
-  using TSistemaInoltro::TSistemaInoltro;
-  bool EsisteFile(const TTesto& nome) override {
-    nanosecondi_ += 1'000'000;
-    return TSistemaInoltro::EsisteFile(nome);
+  explicit TRegistro(const TSistemaFinto* sistema) : sistema_(sistema) {}
+  void Avanza(std::uint64_t /*fatti*/, std::uint64_t /*totale*/) override {
+    Nota();
   }
-  bool ElencaCartella(const TTesto& cartella,
-                      const TPerVoce& per_voce) override {
-    const bool letta = TSistemaInoltro::ElencaCartella(cartella, per_voce);
-    elenchi += letta ? 1 : 0;
-    return letta;
+  void AttesaDisco() override {
+    ++attese;
+    Nota();
   }
-  std::uint64_t Nanosecondi() override { return nanosecondi_; }
 
-  int elenchi = 0;
+  int attese = 0;     // waits for the disk
+  int nei_passi = 0;  // calls within a step
 
  private:
-  std::uint64_t nanosecondi_ = 0;
+  void Nota() { nei_passi += sistema_->passi > 0 ? 1 : 0; }
+
+  const TSistemaFinto* sistema_;
 };
 
-// A new folder of the tests' own in |dove|.
-fs::path NuovaCartella(const fs::path& dove) {
-  std::random_device generatore;
-  fs::path cartella = dove / ("tolbex_test_" + std::to_string(generatore()));
-  fs::create_directory(cartella);
-  return cartella;
-}
-
-// The real file system, in a new folder of its own.
-class FileSystemTest : public ::testing::Test {
+// A fake with the file "a" and the folder "lontano", on another file
+// system.
+class CollocazioneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cartella_ = NuovaCartella(fs::temp_directory_path());
-  }
-  void TearDown() override {
-    std::error_code ignorato;
-    fs::remove_all(cartella_, ignorato);
+  void SetUp() override { Prepara(); }
+
+  void Prepara() {
+    sistema_.voci.clear();
+    sistema_.guasti.clear();
+    sistema_.operazioni_falliscono = false;
+    sistema_.prima_di_operare = nullptr;
+    sistema_.AggiungiFile("a", "nuovo");
+    sistema_.AggiungiCartella("lontano");
+    sistema_.altri_volumi = {Testo("lontano")};
   }
 
-  TTesto Nome(const char* nome) const { return (cartella_ / nome).native(); }
-  // |radice|_NNN|estensione|, numbered as the tool numbers.
-  static std::string Numerato(const char* radice, int n,
-                              const char* estensione) {
-    char cifre[16];
-    static_cast<void>(std::snprintf(cifre, sizeof cifre, "%03X", n));
-    return std::string(radice) + "_" + cifre + estensione;
-  }
+  static TTesto Testo(const char* ascii) { return TestoUtf8(ascii); }
 
-  static void Scrivi(const fs::path& percorso, const std::string& dati) {
-    std::ofstream(percorso, std::ios::binary) << dati;
-  }
-  void Scrivi(const char* nome, const std::string& dati) const {
-    Scrivi(cartella_ / nome, dati);
-  }
-  static std::string Leggi(const fs::path& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
-  std::string Leggi(const char* nome) const { return Leggi(cartella_ / nome); }
-
-  // The names in the folder, so that a test can see nothing was left behind.
-  static std::vector<std::string> Voci(const fs::path& cartella) {
+  // The entries, "name=content", or "name/" for a folder.
+  std::vector<std::string> Voci() const {
     std::vector<std::string> voci;
-    for (const auto& voce : fs::directory_iterator(cartella)) {
-      voci.push_back(voce.path().filename().string());
+    for (const auto& [nome, voce] : sistema_.voci) {
+      std::string riga(nome.begin(), nome.end());  // ASCII names only
+      riga += voce.cartella ? "/" : "=" + voce.contenuto;
+      voci.push_back(riga);
     }
-    std::sort(voci.begin(), voci.end());
     return voci;
   }
-  std::vector<std::string> Voci() const { return Voci(cartella_); }
 
-  // A move or copy that gives up when the name is taken, and a
-  // replacement.
-  bool Sposta(const TTesto& origine, const TTesto& destinazione) {
-    return sistema_.PreparaSpostamento(origine, destinazione, nullptr)
-               ->Colloca(destinazione) == TEsito::kFatto;
-  }
-  bool Copia(const TTesto& origine, const TTesto& destinazione) {
-    auto copia = sistema_.PreparaCopia(origine, destinazione, nullptr);
-    return copia != nullptr && copia->Colloca(destinazione) == TEsito::kFatto;
-  }
-  bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
-                   bool copia) {
-    auto file =
-        copia ? sistema_.PreparaCopia(origine, destinazione, nullptr)
-              : sistema_.PreparaSpostamento(origine, destinazione, nullptr);
-    return file != nullptr && file->Sostituisci(destinazione);
+  // Another file takes the source's name, once the copy is made.
+  void SostituisciOrigine() {
+    if (sistema_.nuovi_file == 0) return;
+    sistema_.voci.erase(Testo("a"));
+    sistema_.AggiungiFile("a", "altro");
   }
 
-  TSistema& sistema_ = SistemaReale();
-  fs::path cartella_;
+  TSistemaFinto sistema_;
 };
+
+// A move to another file system removes the source last, once the new file
+// and its name are on stable storage and the source's name still holds the
+// file copied; when any of that fails, the new file goes and the source
+// stays. The progress is never told within a step.
+TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
+  const struct {
+    const char* nome;
+    std::set<std::string> guasti;
+    bool sostituita;  // another file takes the source's name meanwhile
+    TEsito esito;
+  } casi[] = {
+      {"all well", {}, false, TEsito::kFatto},
+      {"data not on disk", {"durevole"}, false, TEsito::kFallito},
+      {"name not on disk", {"nome durevole"}, false, TEsito::kFallito},
+      {"the source not seen", {"identita"}, false, TEsito::kFallito},
+      {"the source cannot go", {"rimuovi"}, false, TEsito::kFallito},
+      {"the source replaced", {}, true, TEsito::kFallito},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    Prepara();
+    sistema_.guasti = caso.guasti;
+    if (caso.sostituita) {
+      sistema_.prima_di_operare = [this] { SostituisciOrigine(); };
+    }
+    TRegistro registro(&sistema_);
+    auto file =
+        sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
+    EXPECT_EQ(file->Colloca(Testo("lontano/b")), caso.esito);
+    file.reset();
+    const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
+    const std::vector<std::string> come_era = {
+        caso.sostituita ? "a=altro" : "a=nuovo", "lontano/"};
+    EXPECT_EQ(Voci(), caso.esito == TEsito::kFatto ? fatto : come_era);
+    EXPECT_EQ(registro.attese, 1);
+    EXPECT_EQ(registro.nei_passi, 0);
+    EXPECT_EQ(sistema_.passi, 0);
+  }
+}
+
+// A name taken on the other file system leaves the copy ready for another:
+// the data are copied once.
+TEST_F(CollocazioneTest, ATakenNameAcrossFileSystemsKeepsTheCopy) {
+  sistema_.AggiungiFile("lontano/b", "altrui");
+  auto file =
+      sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
+  EXPECT_EQ(file->Colloca(Testo("lontano/b")), TEsito::kOccupato);
+  EXPECT_EQ(file->Colloca(Testo("lontano/c")), TEsito::kFatto);
+  EXPECT_EQ(sistema_.nuovi_file, 1);
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"lontano/", "lontano/b=altrui",
+                                              "lontano/c=nuovo"}));
+}
+
+// A replacing move to another file system keeps the old target aside until
+// the source is gone, and puts it back when anything fails; a target gone
+// meanwhile leaves its name free, which the new file takes.
+TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
+  const struct {
+    const char* nome;
+    std::set<std::string> guasti;
+    std::function<void()> intanto;  // before the new file takes the name
+    bool sostituito;
+  } casi[] = {
+      {"all well", {}, nullptr, true},
+      {"data not on disk", {"durevole"}, nullptr, false},
+      {"the old target cannot be set aside", {"scambia"}, nullptr, false},
+      {"name not on disk", {"nome durevole"}, nullptr, false},
+      {"the source cannot go", {"rimuovi"}, nullptr, false},
+      {"the source replaced", {}, [this] { SostituisciOrigine(); }, false},
+      {"the target gone",
+       {},
+       [this] { sistema_.voci.erase(Testo("lontano/b")); },
+       true},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    Prepara();
+    sistema_.AggiungiFile("lontano/b", "vecchio");
+    sistema_.guasti = caso.guasti;
+    sistema_.prima_di_operare = caso.intanto;
+    TRegistro registro(&sistema_);
+    auto file =
+        sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
+    EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
+    file.reset();
+    if (caso.sostituito) {
+      EXPECT_EQ(Voci(),
+                (std::vector<std::string>{"lontano/", "lontano/b=nuovo"}));
+    } else {
+      EXPECT_EQ(Voci()[1], "lontano/");
+      EXPECT_EQ(Voci()[2], "lontano/b=vecchio");
+      EXPECT_EQ(Voci().size(), 3u);  // nothing left aside
+    }
+    EXPECT_EQ(registro.nei_passi, 0);
+    EXPECT_EQ(sistema_.passi, 0);
+  }
+}
+
+// A plain copy destroys nothing, and waits for nothing; a replacing copy
+// puts its data on stable storage before the old target goes.
+TEST_F(CollocazioneTest, OnlyAReplacingCopyWaitsForTheDisk) {
+  sistema_.guasti = {"durevole"};
+  sistema_.AggiungiFile("b", "vecchio");
+  TRegistro registro(&sistema_);
+  EXPECT_FALSE(sistema_.PreparaCopia(Testo("a"), Testo("b"), &registro)
+                   ->Sostituisci(Testo("b")));
+  EXPECT_EQ(registro.attese, 1);
+  EXPECT_EQ(sistema_.PreparaCopia(Testo("a"), Testo("c"), &registro)
+                ->Colloca(Testo("c")),
+            TEsito::kFatto);
+  EXPECT_EQ(registro.attese, 1);
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"a=nuovo", "b=vecchio", "c=nuovo",
+                                              "lontano/"}));
+}
+
+// --- the real system
 
 TEST_F(FileSystemTest, ExistenceOfFilesAndFolders) {
   Scrivi("file", "x");
@@ -357,731 +331,6 @@ TEST_F(FileSystemTest, SameFileUnderTwoNames) {
     EXPECT_EQ(sistema_.StessoFile(Nome(caso.a), Nome(caso.b)), caso.stesso);
   }
 }
-
-#ifdef _WIN32
-
-TEST_F(FileSystemTest, ExistenceOfHeldAndWildcardNames) {
-  Scrivi("tenuto.txt", "x");
-  HANDLE tenuto = CreateFileW(Nome("tenuto.txt").c_str(), GENERIC_READ, 0,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(tenuto, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(sistema_.EsisteFile(Nome("tenuto.txt")));
-  CloseHandle(tenuto);
-  // A wildcard is no name: it must not find tenuto.txt.
-  EXPECT_FALSE(sistema_.EsisteFile(Nome("tenuto.*")));
-  EXPECT_FALSE(sistema_.EsisteFile(Nome("*")));
-}
-
-#else
-
-// Where the system cannot tell (a link into a folder that its user cannot
-// search), an entry that is there counts as taken, and the number search
-// goes past it. Root can search every folder, so when the suite runs as
-// root the case runs in a child process that drops to an ordinary user.
-TEST_F(FileSystemTest, ANameThatCannotBeToldCountsAsTaken) {
-  const fs::path chiusa = cartella_ / "chiusa";
-  fs::create_directory(chiusa);
-  Scrivi(chiusa / "x", "");
-  fs::create_symlink("chiusa/x", cartella_ / "r_001");
-  const bool radice = getuid() == 0;
-  fs::permissions(chiusa, radice ? fs::perms::owner_all : fs::perms::none);
-  const pid_t figlio = fork();
-  ASSERT_GE(figlio, 0);
-  if (figlio == 0) {
-    constexpr uid_t kNessuno = 65534;
-    if (radice && (setgid(kNessuno) != 0 || setuid(kNessuno) != 0)) _exit(2);
-    const bool presa = sistema_.EsisteFile(Nome("r_001"));
-    const TTesto scelto = AggiungiProgressivo(&sistema_, Nome("r"), 3);
-    _exit(presa && scelto == Nome("r_002") ? 0 : 1);
-  }
-  int stato = 0;
-  waitpid(figlio, &stato, 0);
-  fs::permissions(chiusa, fs::perms::owner_all);
-  ASSERT_TRUE(WIFEXITED(stato));
-  EXPECT_EQ(WEXITSTATUS(stato), 0) << "2: could not become an ordinary user";
-}
-
-TEST_F(FileSystemTest, ExistenceFollowsLinks) {
-  Scrivi("file", "x");
-  fs::create_directory(cartella_ / "cartella");
-  fs::create_symlink("file", cartella_ / "al_file");
-  fs::create_symlink("cartella", cartella_ / "alla_cartella");
-  fs::create_symlink("manca", cartella_ / "a_niente");
-  fs::create_symlink("anello", cartella_ / "anello");
-  ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
-  EXPECT_TRUE(sistema_.EsisteFile(Nome("al_file")));
-  EXPECT_FALSE(sistema_.EsisteFile(Nome("alla_cartella")));
-  EXPECT_FALSE(sistema_.EsisteFile(Nome("a_niente")));
-  EXPECT_FALSE(sistema_.EsisteFile(Nome("anello")));
-  EXPECT_TRUE(sistema_.EsisteFile(Nome("fifo")));
-  EXPECT_FALSE(sistema_.EsisteFile(Nome("file/sotto")));
-  EXPECT_FALSE(sistema_.EsisteFile(Nome(std::string(5000, 'x').c_str())));
-  // Backslash and colon are ordinary characters here.
-  Scrivi("a\\b:c", "x");
-  EXPECT_TRUE(sistema_.EsisteFile(Nome("a\\b:c")));
-}
-
-TEST_F(FileSystemTest, CopyCarriesThePermissionBitsOnly) {
-  Scrivi("a", "x");
-  ASSERT_EQ(chmod(Nome("a").c_str(), 04640), 0);
-  ASSERT_TRUE(Copia(Nome("a"), Nome("b")));
-  struct stat st;
-  ASSERT_EQ(stat(Nome("b").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);  // no set-user bit on the copy
-}
-
-TEST_F(FileSystemTest, CopyOfSomethingThatIsNoRegularFileFails) {
-  ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
-  EXPECT_FALSE(Copia(Nome("fifo"), Nome("b")));  // does not wait
-  EXPECT_FALSE(Copia("/dev/zero", Nome("b")));
-  EXPECT_EQ(Voci(), std::vector<std::string>{"fifo"});
-}
-
-TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
-  Scrivi("a", std::string(1 << 20, 'x'));
-  Scrivi("b", "vecchio");
-  // A file-size limit below the source's size: writes fail with EFBIG.
-  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
-  struct rlimit prima;
-  getrlimit(RLIMIT_FSIZE, &prima);
-  struct rlimit limite = prima;
-  limite.rlim_cur = rlim_t{64} * 1024;
-  setrlimit(RLIMIT_FSIZE, &limite);
-  bool copia = Copia(Nome("a"), Nome("c"));
-  bool sostituzione = Sostituisci(Nome("a"), Nome("b"), true);
-  setrlimit(RLIMIT_FSIZE, &prima);
-  EXPECT_FALSE(copia);
-  EXPECT_FALSE(sostituzione);
-  EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(Leggi("b"), "vecchio");
-  EXPECT_EQ(Leggi("a").size(), 1u << 20);
-}
-
-// Sets or clears an inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL) of a file or
-// folder; false where the file system or the user cannot (root only).
-bool Bandiera(const fs::path& percorso, int bandiera, bool accesa) {
-  int fd = open(percorso.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  int attributi = 0;
-  bool fatto = ioctl(fd, FS_IOC_GETFLAGS, &attributi) == 0;
-  if (fatto) {
-    attributi = accesa ? attributi | bandiera : attributi & ~bandiera;
-    fatto = ioctl(fd, FS_IOC_SETFLAGS, &attributi) == 0;
-  }
-  close(fd);
-  return fatto;
-}
-
-// A second file system for moves across them: /dev/shm, where it is one.
-std::optional<fs::path> Lontana(const fs::path& qui) {
-  struct stat st_qui, st_altrove;
-  if (stat("/dev/shm", &st_altrove) != 0 || stat(qui.c_str(), &st_qui) != 0 ||
-      st_qui.st_dev == st_altrove.st_dev) {
-    return std::nullopt;
-  }
-  return NuovaCartella("/dev/shm");
-}
-
-// --- system calls that fail on purpose
-
-// One system call made to fail with |errore|: every call of |numero|, or,
-// with |argomento| at 0 or more, only the calls whose argument of that index
-// is |valore| (the pointer to one name, say), or with |tranne| is not.
-struct TGuasto {
-  long numero;
-  int errore;
-  int argomento = -1;
-  std::uint64_t valore = 0;
-  bool tranne = false;
-};
-
-// The pointer |nome| passes to the system, as a system call's argument.
-std::uint64_t Puntatore(const TTesto& nome) {
-  return reinterpret_cast<std::uintptr_t>(nome.c_str());
-}
-
-// A seccomp program that makes the calls of |guasti| fail and lets every
-// other call through.
-std::vector<sock_filter> Filtro(const std::vector<TGuasto>& guasti) {
-  static_assert(std::endian::native == std::endian::little,
-                "an argument's low half comes first");
-  std::vector<sock_filter> filtro;
-  auto carica = [&filtro](std::size_t dove) {
-    filtro.push_back(
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(dove)));
-  };
-  // Skips |se_si| steps when the value loaded is |atteso|, else |se_no|.
-  auto se_vale = [&filtro](std::uint64_t atteso, std::uint8_t se_si,
-                           std::uint8_t se_no) {
-    filtro.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                              static_cast<std::uint32_t>(atteso), se_si,
-                              se_no));
-  };
-  for (const TGuasto& g : guasti) {
-    const bool con_argomento = g.argomento >= 0;
-    carica(offsetof(seccomp_data, nr));
-    se_vale(static_cast<std::uint64_t>(g.numero), 0, con_argomento ? 5 : 1);
-    if (con_argomento) {
-      // Then the failure, or the step past it.
-      const std::size_t argomento = offsetof(seccomp_data, args) +
-                                    8 * static_cast<std::size_t>(g.argomento);
-      carica(argomento);
-      se_vale(g.valore & 0xFFFFFFFFu, 0, g.tranne ? 2 : 3);
-      carica(argomento + 4);
-      se_vale(g.valore >> 32, g.tranne ? 1 : 0, g.tranne ? 0 : 1);
-    }
-    filtro.push_back(BPF_STMT(
-        BPF_RET | BPF_K,
-        SECCOMP_RET_ERRNO |
-            (static_cast<std::uint32_t>(g.errore) & SECCOMP_RET_DATA)));
-  }
-  filtro.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  return filtro;
-}
-
-// The exit code of a child process that cannot be set up for its case.
-constexpr int kSenzaFiltro = 2;
-
-// Runs |prova| in a child process in which the calls of |guasti| fail, and
-// gives what it returned; nothing where no seccomp filter can be set, or
-// where |prova| ends the child with kSenzaFiltro.
-std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
-                              const std::function<bool()>& prova) {
-  const pid_t figlio = fork();
-  if (figlio == 0) {
-    std::vector<sock_filter> filtro = Filtro(guasti);
-    const sock_fprog programma = {static_cast<unsigned short>(filtro.size()),
-                                  filtro.data()};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programma) != 0) {
-      _exit(kSenzaFiltro);
-    }
-    _exit(prova() ? 0 : 1);
-  }
-  int stato = 0;
-  if (figlio < 0 || waitpid(figlio, &stato, 0) != figlio) {
-    ADD_FAILURE() << "no child process";
-    return false;
-  }
-  if (WIFEXITED(stato) && WEXITSTATUS(stato) == kSenzaFiltro) {
-    return std::nullopt;
-  }
-  if (!WIFEXITED(stato) || WEXITSTATUS(stato) > 1) {
-    ADD_FAILURE() << "the child process ended with status " << stato;
-    return false;
-  }
-  return WEXITSTATUS(stato) == 0;
-}
-
-#define SALTA_SENZA_SECCOMP(esito)                                   \
-  if (!(esito))                                                      \
-  GTEST_SKIP() << "the child process cannot be set up here (seccomp" \
-                  " filter, mount namespace)"
-
-// Where the file system has no RENAME_NOREPLACE (renameat2 refused), a
-// name that must not be replaced is given by a hard link and the old name
-// removed (NFS); where that old name cannot be removed (no name can but the
-// new one, which the undoing removes), the new one goes again. Without hard
-// links either (exFAT, many FUSE file systems), the name is looked for just
-// before a plain rename.
-TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
-  const TTesto a = Nome("a"), b = Nome("b");
-  const struct {
-    const char* nome;
-    std::vector<TGuasto> guasti;
-    bool spostato;
-  } casi[] = {
-      {"hard links", {{SYS_renameat2, EINVAL}}, true},
-      {"hard links, the old name stays",
-       {{SYS_renameat2, EINVAL}, {SYS_unlink, EACCES, 0, Puntatore(b), true}},
-       false},
-      {"no hard links", {{SYS_renameat2, ENOSYS}, {SYS_link, EPERM}}, true},
-  };
-  for (const auto& caso : casi) {
-    SCOPED_TRACE(caso.nome);
-    Scrivi("a", "nuovo");
-    Scrivi("c", "vecchio");
-    const std::optional<bool> sopra =
-        ConGuasti(caso.guasti, [&] { return Sposta(a, Nome("c")); });
-    SALTA_SENZA_SECCOMP(sopra);
-    EXPECT_FALSE(*sopra);
-    EXPECT_EQ(ConGuasti(caso.guasti, [&] { return Sposta(a, b); }),
-              caso.spostato);
-    EXPECT_EQ(Voci(),
-              (std::vector<std::string>{caso.spostato ? "b" : "a", "c"}));
-    EXPECT_EQ(Leggi(caso.spostato ? "b" : "a"), "nuovo");
-    EXPECT_EQ(Leggi("c"), "vecchio");
-    fs::remove(cartella_ / (caso.spostato ? "b" : "a"));
-  }
-}
-
-// A replacing move to another file system swaps the new file with the old
-// target in one step where it can (RENAME_EXCHANGE), else moves the old
-// target aside first; either way the old target is back should the source
-// stay, and no hidden file is left.
-TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
-  std::optional<fs::path> altrove = Lontana(cartella_);
-  if (!altrove) GTEST_SKIP() << "no second file system";
-  const TTesto a = Nome("a");
-  const TTesto b = (*altrove / "b").native();
-  const TGuasto senza_scambio = {SYS_renameat2, EINVAL};
-  // The source cannot be removed: no name can but the target's, which the
-  // undoing may need.
-  const TGuasto resta = {SYS_unlink, EACCES, 0, Puntatore(b), true};
-  const TGuasto senza_collegamenti = {SYS_link, EPERM};
-  const struct {
-    const char* nome;
-    std::vector<TGuasto> guasti;
-    bool sostituito;
-  } casi[] = {
-      {"exchange", {}, true},
-      {"no exchange, a hard link", {senza_scambio}, true},
-      {"no exchange, no hard links", {senza_scambio, senza_collegamenti}, true},
-      {"exchange, the source stays", {resta}, false},
-      {"no exchange, a hard link, the source stays",
-       {senza_scambio, resta},
-       false},
-      {"no exchange, no hard links, the source stays",
-       {senza_scambio, senza_collegamenti, resta},
-       false},
-  };
-  for (const auto& caso : casi) {
-    SCOPED_TRACE(caso.nome);
-    Scrivi("a", "nuovo");
-    Scrivi(b, "vecchio");
-    const std::optional<bool> fatto =
-        ConGuasti(caso.guasti, [&] { return Sostituisci(a, b, false); });
-    SALTA_SENZA_SECCOMP(fatto);
-    EXPECT_EQ(*fatto, caso.sostituito);
-    EXPECT_EQ(Leggi(b), caso.sostituito ? "nuovo" : "vecchio");
-    EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
-    EXPECT_EQ(Voci(), caso.sostituito ? std::vector<std::string>{}
-                                      : std::vector<std::string>{"a"});
-    fs::remove(a);
-  }
-  // A target that went meanwhile: the new file takes the free name.
-  Scrivi("a", "nuovo");
-  fs::remove(b);
-  EXPECT_TRUE(Sostituisci(a, b, false));
-  EXPECT_EQ(Leggi(b), "nuovo");
-  EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
-  EXPECT_TRUE(Voci().empty());
-  fs::remove_all(*altrove);
-}
-
-// One file seen through two paths whose file system does not tell it is
-// one (a network mount of the source's own folder; here a bind mount,
-// across which a rename is a move between file systems): a replacing move
-// finds the source's name holding the new file, so it removes nothing and
-// puts everything back. Root makes the bind mount, in a mount namespace of
-// the child's own.
-TEST_F(FileSystemTest, AReplacementOntoTheSourceThroughAnotherMount) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root, for a bind mount";
-  const fs::path qui = cartella_ / "qui", ponte = cartella_ / "ponte";
-  fs::create_directory(qui);
-  fs::create_directory(ponte);
-  const TTesto a = (qui / "a").native();
-  Scrivi(a, "prezioso");
-  const std::optional<bool> fatto = ConGuasti({}, [&] {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(qui.c_str(), ponte.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-      _exit(kSenzaFiltro);
-    }
-    return Sostituisci(a, (ponte / "a").native(), false);
-  });
-  SALTA_SENZA_SECCOMP(fatto);
-  EXPECT_FALSE(*fatto);
-  EXPECT_EQ(Leggi(a), "prezioso");
-  EXPECT_EQ(Voci(qui), std::vector<std::string>{"a"});
-}
-
-// What a run destroys, an old target or the source of a move, waits for its
-// replacement to be on stable storage; a flush that fails (EIO, or ENOSPC
-// on a network or thin disk) fails the run, and nothing is destroyed. A
-// plain copy destroys nothing, and does not wait.
-TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
-  std::optional<fs::path> altrove = Lontana(cartella_);
-  if (!altrove) GTEST_SKIP() << "no second file system";
-  const TTesto a = Nome("a"), b = Nome("b");
-  const TTesto lontana_b = (*altrove / "b").native();
-  const struct {
-    const char* nome;
-    std::function<bool()> opera;
-    bool riesce;
-  } casi[] = {
-      {"-s -c", [&] { return Sostituisci(a, b, true); }, false},
-      {"-s across", [&] { return Sostituisci(a, lontana_b, false); }, false},
-      {"a move across", [&] { return Sposta(a, (*altrove / "c").native()); },
-       false},
-      {"-c", [&] { return Copia(a, Nome("c")); }, true},
-  };
-  for (int errore : {EIO, ENOSPC}) {
-    for (const auto& caso : casi) {
-      SCOPED_TRACE(std::string(caso.nome) + " " + std::to_string(errore));
-      Scrivi("a", "nuovo");
-      Scrivi("b", "vecchio");
-      Scrivi(lontana_b, "vecchio");
-      const std::optional<bool> fatto =
-          ConGuasti({{SYS_fsync, errore}, {SYS_fdatasync, errore}}, caso.opera);
-      SALTA_SENZA_SECCOMP(fatto);
-      EXPECT_EQ(*fatto, caso.riesce);
-      EXPECT_EQ(Leggi("a"), "nuovo");
-      EXPECT_EQ(Leggi("b"), "vecchio");
-      EXPECT_EQ(Leggi(lontana_b), "vecchio");
-      const std::vector<std::string> qui = {"a", "b"}, con_c = {"a", "b", "c"};
-      EXPECT_EQ(Voci(), caso.riesce ? con_c : qui);
-      EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
-      fs::remove(Nome("c"));
-    }
-  }
-  fs::remove_all(*altrove);
-}
-
-// A copy tells how far it is, from nothing to all of it, a step at a time,
-// by the kernel and through the buffer; a replacement tells of its wait for
-// the disk, where a plain copy does not wait.
-TEST_F(FileSystemTest, ACopyTellsHowFarItIs) {
-  struct TRegistro final : TAvanzamento {
-    void Avanza(std::uint64_t f, std::uint64_t t) override {
-      fatti.push_back(f);
-      totale = t;
-    }
-    void AttesaDisco() override { ++attese; }
-    std::vector<std::uint64_t> fatti;
-    std::uint64_t totale = 0;
-    int attese = 0;
-  };
-  const std::size_t dimensione = std::size_t{40} << 20;  // some kernel steps
-  Scrivi("a", std::string(dimensione, 'x'));
-  const TTesto a = Nome("a"), b = Nome("b");
-  for (bool buffer : {false, true}) {
-    for (bool sostituendo : {false, true}) {
-      SCOPED_TRACE(std::string(buffer ? "buffer" : "kernel") +
-                   (sostituendo ? ", replacing" : ""));
-      std::vector<TGuasto> guasti;
-      if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
-      const std::optional<bool> fatto = ConGuasti(guasti, [&] {
-        TRegistro registro;
-        auto file = sistema_.PreparaCopia(a, b, &registro);
-        const bool messo = file != nullptr &&
-                           (sostituendo ? file->Sostituisci(b)
-                                        : file->Colloca(b) == TEsito::kFatto);
-        return messo && registro.totale == dimensione &&
-               registro.fatti.size() >= 3 && registro.fatti.front() == 0 &&
-               registro.fatti.back() == dimensione &&
-               std::is_sorted(registro.fatti.begin(), registro.fatti.end()) &&
-               registro.attese == (sostituendo ? 1 : 0);
-      });
-      SALTA_SENZA_SECCOMP(fatto);
-      EXPECT_TRUE(*fatto);
-      EXPECT_EQ(fs::file_size(cartella_ / "b"), dimensione);
-      fs::remove(cartella_ / "b");
-    }
-  }
-}
-
-// Copies of real data, in data and holes, come out byte for byte: in one
-// file system and to another, by the kernel and through the buffer that
-// serves where the kernel cannot copy.
-TEST_F(FileSystemTest, CopiesOfDataThroughEveryWay) {
-  std::random_device seme;
-  std::mt19937 generatore(seme());
-  auto casuali = [&generatore](std::size_t n) {
-    std::string dati(n, '\0');
-    for (char& c : dati) c = static_cast<char>(generatore());
-    return dati;
-  };
-  const std::string inizio = casuali(std::size_t{3} << 20);
-  const std::string fine = casuali((std::size_t{1} << 20) + 17);
-  const off_t dopo_il_buco = off_t{5} << 20;
-  const TTesto originale = Nome("originale");
-  {
-    const int fd = open(originale.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, inizio.data(), inizio.size(), 0),
-              static_cast<ssize_t>(inizio.size()));
-    ASSERT_EQ(pwrite(fd, fine.data(), fine.size(), dopo_il_buco),
-              static_cast<ssize_t>(fine.size()));
-    close(fd);
-  }
-  const std::string atteso = Leggi("originale");
-  ASSERT_EQ(atteso.size(),
-            static_cast<std::size_t>(dopo_il_buco) + fine.size());
-  std::vector<fs::path> dove = {cartella_ / "qui"};
-  std::optional<fs::path> lontana = Lontana(cartella_);
-  if (lontana) dove.push_back(*lontana);
-  fs::create_directory(dove[0]);
-  for (const fs::path& cartella : dove) {
-    for (bool buffer : {false, true}) {
-      SCOPED_TRACE(cartella.string() + (buffer ? ", buffer" : ", kernel"));
-      std::vector<TGuasto> guasti;
-      if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
-      const TTesto copia = (cartella / "copia").native();
-      const std::optional<bool> fatto =
-          ConGuasti(guasti, [&] { return Copia(originale, copia); });
-      SALTA_SENZA_SECCOMP(fatto);
-      EXPECT_TRUE(*fatto);
-      EXPECT_TRUE(Leggi(copia) == atteso);
-      fs::remove(copia);
-    }
-  }
-  if (lontana) fs::remove_all(*lontana);
-}
-
-// A copy of a file that grows while it is copied is the file as it was when
-// the copy began, never padded with bytes the source did not hold. The
-// source grows just before the copy looks for its end: a seccomp filter
-// hands each lseek to SEEK_END to a thread of the child, which appends to
-// the source and then lets the call go on.
-TEST_F(FileSystemTest, ACopyOfAGrowingFileIsThePrefixItHad) {
-  const std::string dati(300000, 'x');
-  Scrivi("a", dati);
-  const TTesto a = Nome("a");
-  const pid_t figlio = fork();
-  ASSERT_GE(figlio, 0);
-  if (figlio == 0) {
-    int canale[2];
-    const int coda = open(a.c_str(), O_WRONLY | O_APPEND);
-    if (coda < 0 || pipe(canale) != 0) _exit(kSenzaFiltro);
-    static std::atomic<int> aggiunte{0};
-    std::thread custode([&] {
-      int ascolto = -1;
-      if (read(canale[0], &ascolto, sizeof ascolto) != sizeof ascolto) return;
-      for (;;) {
-        seccomp_notif richiesta = {};
-        if (ioctl(ascolto, SECCOMP_IOCTL_NOTIF_RECV, &richiesta) != 0) return;
-        if (write(coda, "crescita", 8) == 8) ++aggiunte;
-        seccomp_notif_resp risposta = {};
-        risposta.id = richiesta.id;
-        risposta.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-        ioctl(ascolto, SECCOMP_IOCTL_NOTIF_SEND, &risposta);
-      }
-    });
-    custode.detach();
-    const sock_filter filtro[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_lseek, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 16),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SEEK_END, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog programma = {std::size(filtro),
-                                  const_cast<sock_filter*>(filtro)};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(kSenzaFiltro);
-    const auto ascolto =
-        static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
-                                 SECCOMP_FILTER_FLAG_NEW_LISTENER, &programma));
-    if (ascolto < 0 ||
-        write(canale[1], &ascolto, sizeof ascolto) != sizeof ascolto) {
-      _exit(kSenzaFiltro);
-    }
-    const bool copiato = Copia(a, Nome("b"));
-    _exit(!copiato ? 1 : aggiunte == 0 ? 3 : 0);
-  }
-  int stato = 0;
-  ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-  ASSERT_TRUE(WIFEXITED(stato)) << stato;
-  if (WEXITSTATUS(stato) == kSenzaFiltro) {
-    GTEST_SKIP() << "no seccomp listener can be set here";
-  }
-  if (WEXITSTATUS(stato) == 3) {
-    GTEST_SKIP() << "the copy never looked for the source's end";
-  }
-  EXPECT_EQ(WEXITSTATUS(stato), 0);
-  EXPECT_GT(Leggi("a").size(), dati.size());  // it did grow
-  EXPECT_TRUE(Leggi("b") == dati) << Leggi("b").size();
-}
-
-// A move to another file system by a user who cannot give the new file the
-// source's owner still gives it the source's group, where the user is in
-// it, as mv does. Root runs it in a child that becomes nobody, in group
-// 4242 besides its own.
-TEST_F(FileSystemTest, AMoveByAnOrdinaryUserKeepsTheGroup) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root, to give files away";
-  std::optional<fs::path> lontana = Lontana(cartella_);
-  if (!lontana) GTEST_SKIP() << "no second file system";
-  constexpr uid_t kNessuno = 65534;
-  constexpr gid_t kGruppo = 4242;
-  const fs::path qui = cartella_ / "qui";
-  fs::create_directory(qui);
-  fs::permissions(qui, fs::perms::all);
-  fs::permissions(*lontana, fs::perms::all);
-  const TTesto a = (qui / "a").native();
-  const TTesto b = (*lontana / "b").native();
-  Scrivi(a, "dati");
-  ASSERT_EQ(chown(a.c_str(), 0, kGruppo), 0);
-  ASSERT_EQ(chmod(a.c_str(), 0640), 0);
-  const std::optional<bool> fatto = ConGuasti({}, [&] {
-    return setgroups(1, &kGruppo) == 0 && setgid(kNessuno) == 0 &&
-           setuid(kNessuno) == 0 && Sposta(a, b);
-  });
-  SALTA_SENZA_SECCOMP(fatto);
-  EXPECT_TRUE(*fatto);
-  struct stat st;
-  ASSERT_EQ(stat(b.c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, kNessuno);
-  EXPECT_EQ(st.st_gid, kGruppo);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Leggi(b), "dati");
-  fs::remove_all(*lontana);
-}
-
-// In a folder that finds names whatever their case (exFAT, FAT, SMB), a
-// listing would miss report_2bd.txt where a probe finds it, so it is never
-// used there: such a folder says it cannot be listed. The file-system tests
-// mount one and name it in TOLBEX_CARTELLA_SENZA_MAIUSCOLE.
-TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsNotListed) {
-  const char* dove = std::getenv("TOLBEX_CARTELLA_SENZA_MAIUSCOLE");
-  if (dove == nullptr) {
-    GTEST_SKIP() << "no folder that ignores case (TOLBEX_CARTELLA_SENZA_"
-                    "MAIUSCOLE, which the file-system tests set)";
-  }
-  const fs::path cartella = NuovaCartella(dove);
-  for (int n = 1; n <= 700; ++n)
-    Scrivi(cartella / Numerato("r", n, ".txt"), "");
-  Scrivi(cartella / "r_2bd.txt", "mio");
-  ASSERT_TRUE(fs::exists(cartella / "R_2BD.TXT"))
-      << "this folder tells case apart";
-  int voci = 0;
-  EXPECT_FALSE(sistema_.ElencaCartella(
-      cartella.native(), [&voci](TVistaTesto, TTipoVoce) { ++voci; }));
-  EXPECT_GT(voci, 700);  // it was read, and then not trusted
-  TSondeCare care(&sistema_);
-  EXPECT_EQ(AggiungiProgressivo(&care, (cartella / "r.txt").native(), 3),
-            (cartella / "r_2BE.txt").native());
-  EXPECT_EQ(care.elenchi, 0);
-  fs::remove_all(cartella);
-}
-
-// A replacement that cannot be finished changes nothing: an immutable
-// target; a move across file systems whose source cannot be removed (the
-// file immutable, its folder append-only); a target folder that keeps its
-// entries. Both folders hold what they held, with nothing left behind.
-TEST_F(FileSystemTest, AReplacementThatCannotFinishChangesNothing) {
-  std::optional<fs::path> lontana = Lontana(cartella_);
-  const fs::path qui = cartella_ / "qui";
-  struct Caso {
-    const char* nome;
-    bool altrove;  // the target on the other file system
-    bool copia;
-    fs::path bloccato;
-    int bandiera;
-  } casi[] = {
-      {"immutable target", false, false, qui / "b", FS_IMMUTABLE_FL},
-      {"immutable target, -c", false, true, qui / "b", FS_IMMUTABLE_FL},
-      {"append-only target folder, -c", false, true, qui, FS_APPEND_FL},
-      {"immutable source, across", true, false, qui / "a", FS_IMMUTABLE_FL},
-      {"append-only source folder, across", true, false, qui, FS_APPEND_FL},
-      {"append-only target folder, across", true, false, "", FS_APPEND_FL},
-  };
-  for (Caso& caso : casi) {
-    SCOPED_TRACE(caso.nome);
-    if (caso.altrove && !lontana) continue;
-    const fs::path dove = caso.altrove ? *lontana : qui;
-    if (caso.bloccato.empty()) caso.bloccato = dove;
-    fs::create_directories(qui);
-    Scrivi(qui / "a", "nuovo");
-    Scrivi(dove / "b", "vecchio");
-    if (!Bandiera(caso.bloccato, caso.bandiera, true)) {
-      fs::remove_all(qui);
-      if (lontana) fs::remove_all(*lontana);
-      GTEST_SKIP() << "cannot set inode flags here";
-    }
-    EXPECT_FALSE(
-        Sostituisci((qui / "a").native(), (dove / "b").native(), caso.copia));
-    EXPECT_TRUE(Bandiera(caso.bloccato, caso.bandiera, false));
-    EXPECT_EQ(Leggi(qui / "a"), "nuovo");
-    EXPECT_EQ(Leggi(dove / "b"), "vecchio");
-    const std::vector<std::string> solo_a = {"a"}, a_e_b = {"a", "b"};
-    EXPECT_EQ(Voci(qui), caso.altrove ? solo_a : a_e_b);
-    if (caso.altrove) {
-      EXPECT_EQ(Voci(dove), std::vector<std::string>{"b"});
-    }
-    fs::remove_all(qui);
-    if (caso.altrove) fs::remove(dove / "b");
-  }
-  if (lontana) fs::remove_all(*lontana);
-}
-
-// Moves between the temporary folder and /dev/shm, where they are on two
-// file systems.
-TEST_F(FileSystemTest, AcrossFileSystems) {
-  std::optional<fs::path> altrove = Lontana(cartella_);
-  if (!altrove) GTEST_SKIP() << "no second file system";
-  const fs::path& lontana = *altrove;
-  Scrivi("a", "nuovo");
-  Scrivi(lontana / "b", "vecchio");
-  auto modifica = fs::last_write_time(cartella_ / "a");
-  const std::string b = (lontana / "b").native();
-  const std::string c = (lontana / "c").native();
-  EXPECT_FALSE(Sposta(Nome("a"), b));
-  EXPECT_TRUE(Sposta(Nome("a"), c));
-  EXPECT_EQ(Leggi(c), "nuovo");
-  EXPECT_EQ(fs::last_write_time(c), modifica);
-  EXPECT_TRUE(Voci().empty());
-  EXPECT_TRUE(Sposta(c, Nome("d")));
-  EXPECT_EQ(Leggi("d"), "nuovo");
-  EXPECT_TRUE(Sostituisci(Nome("d"), b, false));
-  EXPECT_EQ(Leggi(b), "nuovo");
-  EXPECT_TRUE(Voci().empty());
-  EXPECT_EQ(Voci(lontana), std::vector<std::string>{"b"});
-  fs::remove_all(lontana);
-}
-
-// A sparse file stays sparse: a copy, and a move to another file system,
-// write its data and keep its holes, the one at the end included.
-TEST_F(FileSystemTest, HolesStayHoles) {
-  constexpr off_t kDimensione = off_t{10} << 30;
-  constexpr off_t kDati = off_t{5} << 30;
-  const std::string originale = Nome("rada");
-  {
-    int fd = open(originale.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "inizio", 6, 0), 6);
-    ASSERT_EQ(pwrite(fd, "mezzo", 5, kDati), 5);
-    ASSERT_EQ(ftruncate(fd, kDimensione), 0);
-    close(fd);
-  }
-  std::optional<fs::path> lontana = Lontana(cartella_);
-  std::vector<std::string> copie = {Nome("copia")};
-  ASSERT_TRUE(Copia(originale, copie[0]));
-  if (lontana) {
-    copie.push_back((*lontana / "spostata").native());
-    ASSERT_TRUE(Copia(originale, Nome("da_spostare")));
-    ASSERT_TRUE(Sposta(Nome("da_spostare"), copie[1]));
-  }
-  for (const std::string& copia : copie) {
-    SCOPED_TRACE(copia);
-    struct stat st;
-    ASSERT_EQ(stat(copia.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, kDimensione);
-    EXPECT_LE(st.st_blocks, 1024);  // 512 KiB at most
-    char letto[6] = {};
-    int fd = open(copia.c_str(), O_RDONLY);
-    EXPECT_EQ(pread(fd, letto, 6, 0), 6);
-    EXPECT_EQ(std::string(letto, 6), "inizio");
-    EXPECT_EQ(pread(fd, letto, 6, kDati - 1), 6);
-    EXPECT_EQ(std::string(letto, 6), std::string("\0mezzo", 6));
-    close(fd);
-  }
-  if (lontana) fs::remove_all(*lontana);
-}
-
-// Links are known only by following them: a listing leaves them to probes.
-TEST_F(FileSystemTest, NumberingPastManyNamesWithLinks) {
-  for (int n = 1; n <= 700; ++n) Scrivi(cartella_ / Numerato("r", n, ""), "");
-  fs::create_symlink(cartella_ / "r_001", cartella_ / "r_2BD");
-  fs::create_symlink(cartella_ / "manca", cartella_ / "r_2C7");
-  TSondeCare care(&sistema_);
-  EXPECT_EQ(AggiungiProgressivo(&sistema_, Nome("r"), 3), Nome("r_2BE"));
-  EXPECT_EQ(AggiungiProgressivo(&care, Nome("r"), 3), Nome("r_2BE"));
-  EXPECT_EQ(care.elenchi, 1);
-}
-
-#endif
-
 // Where probes are dear the search lists the folder (where the system can);
 // the answers must be the existence rule's all the same.
 TEST_F(FileSystemTest, NumberingPastManyNames) {

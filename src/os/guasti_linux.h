@@ -1,0 +1,60 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_OS_GUASTI_LINUX_H_
+#define TOLBEX_OS_GUASTI_LINUX_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "os/testo.h"
+
+namespace tolbex {
+
+// Tests that make the system behave as some file systems or moments would:
+// a case runs in a child process under a seccomp filter that makes chosen
+// system calls fail, or holds them while the test acts. Linux only.
+
+// One system call made to fail with |errore|: every call of |numero|, or,
+// with |argomento| at 0 or more, only the calls whose argument of that index
+// is |valore| (the pointer to one name, say), or with |tranne| is not.
+struct TGuasto {
+  long numero;
+  int errore;
+  int argomento = -1;
+  std::uint64_t valore = 0;
+  bool tranne = false;
+};
+
+// The pointer |nome| passes to the system, as a system call's argument.
+std::uint64_t Puntatore(const TTesto& nome);
+
+// The exit code of a child process that cannot be set up for its case; a
+// case may end its child with it too.
+constexpr int kSenzaFiltro = 2;
+
+// Runs |prova| in a child process in which the calls of |guasti| fail, and
+// gives what it returned; nothing where no seccomp filter can be set, or
+// where |prova| ends the child with kSenzaFiltro.
+std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
+                              const std::function<bool()>& prova);
+
+// Runs |prova| in a child process in which each call of |sosta.numero| (as
+// TGuasto chooses calls; its |errore| unused) waits while |azione| runs on
+// another thread of the child, and then goes on: the test acts at that very
+// call, whatever the machine's load. Gives what |prova| returned, and in
+// |*soste| how many calls waited; nothing where no seccomp listener can be
+// set up.
+std::optional<bool> ConSoste(const TGuasto& sosta,
+                             const std::function<void()>& azione,
+                             const std::function<bool()>& prova, int* soste);
+
+#define SALTA_SENZA_SECCOMP(esito)                                   \
+  if (!(esito))                                                      \
+  GTEST_SKIP() << "the child process cannot be set up here (seccomp" \
+                  " filter, mount namespace)"
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_OS_GUASTI_LINUX_H_
