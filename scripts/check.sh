@@ -81,6 +81,9 @@ done
 cmake/wine.sh wineboot --init >/dev/null 2>&1 || true
 cmake/wine32.sh wineboot --init >/dev/null 2>&1 || true
 
+# Warnings are errors here, for every preset, and only here: a first build
+# with a newer compiler than ours must not fail on a new warning.
+export TOLBEX_WARNINGS_AS_ERRORS=ON
 cmake --workflow --preset release
 cmake --workflow --preset linux
 scripts/lint.sh build/linux

@@ -22,9 +22,12 @@ std::string RigaAttesaDisco(std::uint64_t totale);
 
 // Shows how far a copy is, on one line of standard error redrawn in place,
 // only when standard error is a terminal and the copy has run for a second;
-// then four times a second at most. A run that ends sooner asks the system
-// nothing. A terminal narrower than the line gets the line cut short; a
-// write that fails ends the showing, not the copy.
+// then four times a second at most. Until then it only reads the steady
+// clock (on Linux the vDSO serves it, with no system call): a run that ends
+// sooner asks the system nothing else. After that second, where standard
+// error is no terminal, it no longer listens. A terminal narrower than the
+// line gets the line cut short; a write that fails ends the showing, not
+// the copy.
 class TAvanzamentoConsole final : public TAvanzamento {
  public:
   explicit TAvanzamentoConsole(TSistema* sistema) : sistema_(sistema) {}
@@ -34,6 +37,7 @@ class TAvanzamentoConsole final : public TAvanzamento {
 
   void Avanza(std::uint64_t fatti, std::uint64_t totale) override;
   void AttesaDisco() override;
+  bool Ascolta() const override { return stato_ != TStato::kSpenta; }
 
   // Clears the line, if it shows; nothing is shown after.
   void Chiudi();

@@ -108,6 +108,7 @@ TEST_F(AvanzamentoConsoleTest, NoTerminalOrAFailedWrite) {
     TAvanzamentoConsole avanzamento(&sistema);
     for (int i = 0; i <= 20; ++i) {
       sistema.nanosecondi = static_cast<std::uint64_t>(i) * kSecondo / 2;
+      EXPECT_EQ(avanzamento.Ascolta(), i <= 2) << i;  // asked after a second
       avanzamento.Avanza(static_cast<std::uint64_t>(i), 20);
     }
     avanzamento.AttesaDisco();

@@ -371,6 +371,7 @@ TEST_F(FlussoFileTest, ProgressOfALongCopy) {
                   " file origine in \"questo_001.txt\".\r\n");
     EXPECT_EQ(sistema_.righe, c.righe);
     EXPECT_EQ(sistema_.domande_terminale, c.domande);
+    EXPECT_EQ(sistema_.righe_nei_passi, 0);
   }
 }
 

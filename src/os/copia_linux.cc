@@ -113,10 +113,19 @@ class TCopiaDati {
     return true;
   }
 
+  // Once no one listens any more, the copy goes on in the largest steps,
+  // telling no one.
+  void Ascolta() {
+    if (avanzamento_ == nullptr || avanzamento_->Ascolta()) return;
+    avanzamento_ = nullptr;
+    passo_ = kPassoCopia;
+  }
+
   // Tells how far the copy is, where someone is told: at the start, at the
   // end, and each MiB at most between, so that the buffer's steps do not
   // each read the clock.
   void Avanza(off_t fatti) {
+    Ascolta();
     if (avanzamento_ == nullptr) return;
     const auto adesso = static_cast<std::uint64_t>(fatti);
     const auto totale = static_cast<std::uint64_t>(dimensione_);

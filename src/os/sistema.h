@@ -61,6 +61,11 @@ class TAvanzamento {
 
   // The data are written; the wait for them to reach stable storage begins.
   virtual void AttesaDisco() = 0;
+
+  // Whether it still wants to be told: false once it knows that nothing
+  // will be shown (standard error is no terminal), so that the copy need
+  // not come back to tell it.
+  virtual bool Ascolta() const { return true; }
 };
 
 // A file ready to be put in place in one folder: the complete copy, written

@@ -63,7 +63,7 @@ bool TSistemaFinto::EsisteFile(const TTesto& nome) {
 
 TTesto TSistemaFinto::Volume(const TTesto& nome) const {
   TTesto cartella = CartellaDi(nome);
-  return altri_volumi.count(cartella) > 0 ? cartella : TTesto();
+  return altri_volumi.contains(cartella) ? cartella : TTesto();
 }
 
 TEsito TSistemaFinto::Prova(const char* operazione, const TTesto& nome,

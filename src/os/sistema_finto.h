@@ -123,7 +123,7 @@ class TSistemaFinto final : public TSistema {
   TEsito Prova(const char* operazione, const TTesto& nome, bool sostituendo);
   // The folder of |nome| where it is one of |altri_volumi|, else empty.
   TTesto Volume(const TTesto& nome) const;
-  bool Guasto(const char* chiamata) const { return guasti.count(chiamata) > 0; }
+  bool Guasto(const char* chiamata) const { return guasti.contains(chiamata); }
 
   std::uint64_t ultimo_numero_ = 0;
 };

@@ -393,6 +393,35 @@ TEST_F(FileSystemTest, ACopyTellsHowFarItIs) {
   }
 }
 
+// A copy that no one listens to any more goes on in the largest steps,
+// telling no one: after a second, where standard error is no terminal; by
+// the kernel and through the buffer.
+TEST_F(FileSystemTest, ACopyNoOneListensToTellsNoOne) {
+  struct TSordo final : TAvanzamento {
+    void Avanza(std::uint64_t /*f*/, std::uint64_t /*t*/) override { ++detti; }
+    void AttesaDisco() override {}
+    bool Ascolta() const override { return detti == 0; }
+    int detti = 0;
+  };
+  const std::size_t dimensione = std::size_t{40} << 20;  // some steps
+  Scrivi("a", std::string(dimensione, 'x'));
+  for (bool buffer : {false, true}) {
+    SCOPED_TRACE(buffer ? "buffer" : "kernel");
+    std::vector<TGuasto> guasti;
+    if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
+    const std::optional<bool> fatto = ConGuasti(guasti, [&] {
+      TSordo sordo;
+      auto file = sistema_.PreparaCopia(Nome("a"), Nome("b"), &sordo);
+      return file != nullptr && file->Colloca(Nome("b")) == TEsito::kFatto &&
+             sordo.detti == 1;  // the start, and no more
+    });
+    SALTA_SENZA_SECCOMP(fatto);
+    EXPECT_TRUE(*fatto);
+    EXPECT_EQ(fs::file_size(cartella_ / "b"), dimensione);
+    fs::remove(cartella_ / "b");
+  }
+}
+
 // Copies of real data, in data and holes, come out byte for byte: in one
 // file system and to another, by the kernel and through the buffer that
 // serves where the kernel cannot copy.
