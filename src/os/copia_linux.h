@@ -17,7 +17,9 @@ namespace tolbex {
 // What is appended meanwhile is left out; should the source shrink, the
 // copy ends where it ends. |avanzamento|, when not null, is told how far it
 // is, a few times a second, the kernel's steps sized by |orologio|'s
-// steady clock to come back that often. False, with errno, on failure.
+// steady clock to come back that often, for as long as it listens
+// (TAvanzamento::Ascolta); then in the largest steps. False, with errno, on
+// failure.
 bool CopiaDati(int sorgente, int destinazione, off_t dimensione,
                TAvanzamento* avanzamento, TSistema* orologio);
 
