@@ -108,6 +108,30 @@ if [ "$windows" != 1 ]; then
   only grande questo.txt && ok || fail "failed copy left files: $(ls -A)"
   rm grande
 
+  # Files of /sys and /proc: a size that says more than the file holds, or
+  # 0 for a file that gives data. The copy holds what reading gives, as cp
+  # copies it: not padded to the size, not empty.
+  for source in /sys/kernel/mm/transparent_hugepage/enabled \
+    /sys/class/net/lo/mtu /proc/self/status /proc/version; do
+    [ -r "$source" ] || {
+      echo "skipped: a copy of $source (not here)"
+      continue
+    }
+    ln -s "$source" speciale.txt
+    tolbex -c -n speciale.txt
+    expect "a copy of $source" 0 "$(copied speciale_001.txt)$nl$nl"
+    # /proc/self is the reader, whose status no other reader sees: there,
+    # its first line and no NUL. (cmp -s trusts the size: through a pipe.)
+    if [ "${source#/proc/self}" != "$source" ]; then
+      [ "$(head -n 1 speciale_001.txt)" = "Name:	$module" ] &&
+        [ "$(tr -d '\000' <speciale_001.txt | wc -c)" = \
+          "$(wc -c <speciale_001.txt)" ]
+    else
+      cat "$source" | cmp -s speciale_001.txt -
+    fi && ok || fail "a copy of $source: $(od -c speciale_001.txt | head -3)"
+    rm speciale.txt speciale_001.txt
+  done
+
   # With standard output closed, the copy must not land in descriptor 1.
   "$tool" -c -n questo.txt >&- 2>"$err"
   rc=$?
@@ -168,6 +192,40 @@ src/f.txt -d'x/x'
 $shm/x.txt -s -d'x/x'
 CASES
   rm -r src "$shm"
+
+  # A file that another program holds open for writing (a log), in each
+  # share mode that lets others read: -c copies it, as the system's own
+  # copy does; a move to another volume leaves it where it is, with its
+  # writer, whatever it shares. The holder says when it has the file.
+  if [ -n "${TOLBEX_TIENI:-}" ]; then
+    shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+    mkdir held && ln -s "$shm" held/f_y
+    mkfifo held/comandi held/detto
+    for share in r rw rwd; do
+      printf 'LOG\n' >held/f.txt
+      "$emulator" "$TOLBEX_TIENI" held/f.txt "$share" <held/comandi \
+        >held/detto &
+      holder=$!
+      exec 9>held/comandi
+      read -r said <held/detto
+      said=${said%$'\r'}
+      tolbex -c -n held/f.txt
+      expect "held open for writing, sharing $share: -c" 0 \
+        "$(copied held/f_001.txt)$nl$nl"
+      tolbex "-d'y/f'" held/f.txt
+      expect "held open for writing, sharing $share: a move" 0 \
+        "Errore durante la rinomina in \"held/f_y/f.txt\".$nl$nl"
+      exec 9>&-
+      wait "$holder"
+      [ "$said" = pronto ] && [ "$(cat held/f.txt held/f_001.txt)" = \
+        $'LOG\nLOG' ] && [ -z "$(ls -A "$shm")" ] && ok ||
+        fail "held open, sharing $share: $said, $(ls -A held "$shm" | xargs)"
+      rm -f held/f_001.txt
+    done
+    rm -r held "$shm"
+  else
+    echo "skipped: a file held open for writing (no holder program)"
+  fi
 
   # A copy that lasts shows its progress on a console, through the
   # console's own calls: under a pseudo-terminal, which Wine makes the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "os/sistema.h"
 
@@ -22,6 +23,8 @@ constexpr off_t kPrimoPasso = off_t{16} << 20;
 constexpr off_t kPassoMinimo = off_t{1} << 20;
 // How far the copy goes, at most, before it is told again.
 constexpr std::uint64_t kOgniDetto = std::uint64_t{1} << 20;
+// The end of a source whose size does not say where it ends.
+constexpr off_t kSenzaFine = std::numeric_limits<off_t>::max();
 // How long, about, a kernel step takes where someone is told.
 constexpr std::uint64_t kQuarto = 250'000'000;  // ns
 
@@ -39,14 +42,17 @@ class TCopiaDati {
 
   bool Copia() {
     Avanza(0);
+    // A size of 0 that gives data (a file of /proc): all that it gives.
+    if (dimensione_ == 0) return CopiaTratto(0, kSenzaFine);
     off_t inizio = 0;
-    while (inizio < dimensione_) {
+    while (inizio < dimensione_ && !finita_) {
       const off_t dati = lseek(sorgente_, inizio, SEEK_DATA);
       if (dati < 0) {
         if (errno == ENXIO) break;  // no data past |inizio|
         // No map of the data here: all of it, to the end.
         return inizio == 0 && CopiaTratto(0, dimensione_) && Fine();
       }
+      if (dati >= dimensione_) break;  // only what was appended meanwhile
       const off_t buco =
           std::min(lseek(sorgente_, dati, SEEK_HOLE), dimensione_);
       if (buco < 0 || !CopiaTratto(dati, buco)) return false;
@@ -56,9 +62,14 @@ class TCopiaDati {
   }
 
  private:
-  // A hole at the end has no data to copy, but a size: the one the copy
-  // began with, or less, should the source have shrunk to less.
+  // The copy ends where its reading ended: a read that found the source's
+  // end short of the size the copy began with (a source that shrank, a file
+  // of /sys whose size says more than it holds) ends it there, and nothing
+  // is added. Only a hole at the end, which the source's map showed, gives
+  // the copy a size beyond its data: the one it began with, or less should
+  // the source have shrunk.
   bool Fine() {
+    if (finita_) return true;
     const off_t fine = std::min(lseek(sorgente_, 0, SEEK_END), dimensione_);
     return fine >= 0 &&
            (fine <= scritto_ || ftruncate(destinazione_, fine) == 0);
@@ -76,7 +87,12 @@ class TCopiaDati {
             avanzamento_ != nullptr ? orologio_->Nanosecondi() : 0;
         ssize_t n = copy_file_range(sorgente_, &dentro, destinazione_, &fuori,
                                     passo, 0);
-        if (n == 0) break;
+        // The end, or a file system whose files do not tell their size
+        // (some kernels answer 0 for /proc and /sys): a read decides.
+        if (n == 0) {
+          con_buffer_ = true;
+          continue;
+        }
         if (n > 0) {
           Misura(static_cast<std::uint64_t>(n), prima);
           Avanza(fuori);
@@ -92,7 +108,10 @@ class TCopiaDati {
       static char buffer[1 << 17];
       ssize_t letti =
           pread(sorgente_, buffer, std::min(passo, sizeof buffer), dentro);
-      if (letti == 0) break;
+      if (letti == 0) {
+        finita_ = true;  // the source's end: the copy ends here
+        break;
+      }
       if (letti < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -128,7 +147,9 @@ class TCopiaDati {
     Ascolta();
     if (avanzamento_ == nullptr) return;
     const auto adesso = static_cast<std::uint64_t>(fatti);
-    const auto totale = static_cast<std::uint64_t>(dimensione_);
+    // A source of no size tells how much it holds as it is read.
+    const auto totale =
+        std::max(static_cast<std::uint64_t>(dimensione_), adesso);
     if (adesso != 0 && adesso != totale && adesso - detto_ < kOgniDetto) {
       return;
     }
@@ -159,6 +180,7 @@ class TCopiaDati {
   TSistema* orologio_;
   off_t passo_;              // what the kernel's next copy is asked for
   bool con_buffer_ = false;  // the kernel cannot copy between these two
+  bool finita_ = false;      // a read found the source's end
   off_t scritto_ = 0;        // where the data written so far end
   std::uint64_t detto_ = 0;  // how far the copy was when last told
 };

@@ -14,12 +14,13 @@ namespace tolbex {
 // file |destinazione|, one stretch of data at a time: holes stay holes, and
 // the copy takes time in proportion to the data. By the kernel where it can
 // (which also lets the file system share blocks), else through a buffer.
-// What is appended meanwhile is left out; should the source shrink, the
-// copy ends where it ends. |avanzamento|, when not null, is told how far it
-// is, a few times a second, the kernel's steps sized by |orologio|'s
-// steady clock to come back that often, for as long as it listens
-// (TAvanzamento::Ascolta); then in the largest steps. False, with errno, on
-// failure.
+// What is appended meanwhile is left out; a read that finds the source's
+// end sooner ends the copy there, with nothing added. A source whose size
+// is 0 (a file of /proc) is copied to the end of what it gives. |avanzamento|,
+// when not null, is told how far it is, a few times a second, the kernel's
+// steps sized by |orologio|'s steady clock to come back that often, for as long
+// as it listens (TAvanzamento::Ascolta); then in the largest steps. False, with
+// errno, on failure.
 bool CopiaDati(int sorgente, int destinazione, off_t dimensione,
                TAvanzamento* avanzamento, TSistema* orologio);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,13 +94,6 @@ void CopiaMetadati(int sorgente, int fd, const struct stat& st, bool tutto) {
   futimens(fd, tempi);
 }
 
-TIdentita IdentitaDi(const struct stat& st) {
-  TIdentita identita;
-  identita.volume = st.st_dev;
-  identita.file[0] = st.st_ino;
-  return identita;
-}
-
 // --- the new file
 
 // The old target set aside under the hidden name |nascosto|.
@@ -142,10 +136,14 @@ class TNuovoFileLinux final : public TNuovoFile {
     int sorgente = open(origine, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (sorgente < 0) return false;
     struct stat st;
+    if (fstat(sorgente, &st) != 0) {
+      close(sorgente);
+      return false;
+    }
+    origine_ = ImprontaDi(st);
     const bool riuscito =
-        fstat(sorgente, &st) == 0 && S_ISREG(st.st_mode) && Crea() &&
+        S_ISREG(st.st_mode) && Crea() &&
         CopiaDati(sorgente, fd_, st.st_size, avanzamento, orologio);
-    origine_ = IdentitaDi(st);
     if (riuscito) CopiaMetadati(sorgente, fd_, st, tutto);
     close(sorgente);
     return riuscito;
@@ -154,7 +152,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   // Makes a symbolic link like |origine|, with the same owner, extended
   // attributes and times where they can be set: a link moves as a link.
   bool Collegamento(const char* origine, const struct stat& st) {
-    origine_ = IdentitaDi(st);
+    origine_ = ImprontaDi(st);
     std::string contenuto(static_cast<std::size_t>(st.st_size) + 1, '\0');
     ssize_t n = readlink(origine, contenuto.data(), contenuto.size());
     if (n < 0 || static_cast<std::size_t>(n) >= contenuto.size()) return false;
@@ -237,7 +235,7 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   void Finisci() override {}
 
-  const TIdentita& Origine() const override { return origine_; }
+  const TImpronta& Origine() const override { return origine_; }
 
  private:
   // The result of a naming that failed, from errno.
@@ -352,10 +350,20 @@ class TNuovoFileLinux final : public TNuovoFile {
   std::string nome_;            // its own hidden name while it has one
   std::string dato_;            // the name it was given
   bool dati_durevoli_ = false;  // its data are on stable storage
-  TIdentita origine_;           // what the file was made from
+  TImpronta origine_;           // what the file was made from
 };
 
 }  // namespace
+
+TImpronta ImprontaDi(const struct stat& st) {
+  TImpronta impronta;
+  impronta.volume = st.st_dev;
+  impronta.file[0] = st.st_ino;
+  impronta.dimensione = static_cast<std::uint64_t>(st.st_size);
+  impronta.cambiamento =
+      std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return impronta;
+}
 
 std::unique_ptr<TNuovoFile> NuovoFileLinux(const std::string& origine,
                                            const std::string& destinazione,

@@ -3,6 +3,8 @@
 #ifndef TOLBEX_OS_FILE_LINUX_H_
 #define TOLBEX_OS_FILE_LINUX_H_
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -20,6 +22,10 @@ std::unique_ptr<TNuovoFile> NuovoFileLinux(const std::string& origine,
                                            TScopo scopo,
                                            TAvanzamento* avanzamento,
                                            TSistema* orologio);
+
+// How the file that |st| describes stands: its device and inode, size and
+// change time.
+TImpronta ImprontaDi(const struct stat& st);
 
 }  // namespace tolbex
 

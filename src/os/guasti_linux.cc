@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tolbex {
@@ -109,9 +110,9 @@ std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
   });
 }
 
-std::optional<bool> ConSoste(const TGuasto& sosta,
-                             const std::function<void()>& azione,
-                             const std::function<bool()>& prova, int* soste) {
+std::optional<bool> ConSoste(const std::vector<TGuasto>& soste,
+                             const std::function<void(long numero)>& azione,
+                             const std::function<bool()>& prova, int* fatte) {
   // The child's count, where the parent can read it.
   void* comune = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -128,7 +129,7 @@ std::optional<bool> ConSoste(const TGuasto& sosta,
       for (;;) {
         seccomp_notif richiesta = {};
         if (ioctl(ascolto, SECCOMP_IOCTL_NOTIF_RECV, &richiesta) != 0) return;
-        azione();
+        azione(static_cast<long>(richiesta.data.nr));
         ++*contate;
         seccomp_notif_resp risposta = {};
         risposta.id = richiesta.id;
@@ -137,7 +138,11 @@ std::optional<bool> ConSoste(const TGuasto& sosta,
       }
     });
     custode.detach();
-    std::vector<sock_filter> filtro = Filtro({{sosta, SECCOMP_RET_USER_NOTIF}});
+    std::vector<std::pair<TGuasto, std::uint32_t>> regole;
+    for (const TGuasto& sosta : soste) {
+      regole.emplace_back(sosta, SECCOMP_RET_USER_NOTIF);
+    }
+    std::vector<sock_filter> filtro = Filtro(regole);
     const sock_fprog programma = {static_cast<unsigned short>(filtro.size()),
                                   filtro.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return kSenzaFiltro;
@@ -150,7 +155,7 @@ std::optional<bool> ConSoste(const TGuasto& sosta,
     }
     return prova() ? 0 : 1;
   });
-  *soste = contate->load();
+  *fatte = contate->load();
   munmap(comune, sizeof(std::atomic<int>));
   return esito;
 }

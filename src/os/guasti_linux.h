@@ -40,15 +40,15 @@ constexpr int kSenzaFiltro = 2;
 std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
                               const std::function<bool()>& prova);
 
-// Runs |prova| in a child process in which each call of |sosta.numero| (as
-// TGuasto chooses calls; its |errore| unused) waits while |azione| runs on
-// another thread of the child, and then goes on: the test acts at that very
-// call, whatever the machine's load. Gives what |prova| returned, and in
-// |*soste| how many calls waited; nothing where no seccomp listener can be
-// set up.
-std::optional<bool> ConSoste(const TGuasto& sosta,
-                             const std::function<void()>& azione,
-                             const std::function<bool()>& prova, int* soste);
+// Runs |prova| in a child process in which each call that |soste| choose
+// (as TGuasto chooses them; |errore| unused) waits while |azione| runs on
+// another thread of the child, told the call's number, and then goes on:
+// the test acts at that very call, whatever the machine's load. Gives what
+// |prova| returned, and in |*fatte| how many calls waited; nothing where no
+// seccomp listener can be set up.
+std::optional<bool> ConSoste(const std::vector<TGuasto>& soste,
+                             const std::function<void(long numero)>& azione,
+                             const std::function<bool()>& prova, int* fatte);
 
 #define SALTA_SENZA_SECCOMP(esito)                                   \
   if (!(esito))                                                      \

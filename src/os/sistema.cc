@@ -1,15 +1,15 @@
 // Copyright 2026 The tolbex developers.
 //
 // The order of a safe copy, move and replacement, written once over the
-// calls each system gives (TSistema::Rinomina, NuovoFile, Identita,
-// Rimuovi, the steps, and TNuovoFile's). What each order keeps:
+// calls each system gives (TSistema::Rinomina, NuovoFile,
+// RimuoviSeIntatto, the steps, and TNuovoFile's). What each order keeps:
 //
 // - Nothing is destroyed (an old target, the source of a move) before what
 //   stands in for it is on stable storage, data first, then the name.
 // - A name that must not be replaced is never replaced.
 // - The source of a move across file systems goes only while its name
-//   still holds the file copied, and last: should it stay, everything is
-//   put back as it was.
+//   still holds the file copied, unchanged since the copy began, and last:
+//   should it stay, everything is put back as it was.
 // - Those last steps are one step (TPasso), which an interruption waits
 //   for; the progress line is drawn only outside steps.
 
@@ -127,14 +127,13 @@ class TSpostamento final : public TFileDaCollocare {
     return false;
   }
 
-  // Removes the source, if its name still holds the file copied. A source
-  // seen through two paths (a network mount of its own folder) can be the
-  // target itself, which the system did not tell: then the new file has
-  // taken its name, and it must not be removed.
+  // Removes the source, if its name still holds the file copied, as it was
+  // when the copy began: what another program wrote to it meanwhile would
+  // be lost with it. A source seen through two paths (a network mount of
+  // its own folder) can be the target itself, which the system did not
+  // tell: then the new file has taken its name, and it must not be removed.
   bool TogliOrigine() {
-    TIdentita adesso;
-    return sistema_->Identita(origine_, &adesso) &&
-           adesso == nuovo_->Origine() && sistema_->Rimuovi(origine_);
+    return sistema_->RimuoviSeIntatto(origine_, nuovo_->Origine());
   }
 
   TSistema* sistema_;

@@ -104,14 +104,18 @@ class TFileDaCollocare {
   virtual bool Sostituisci(const TTesto& nome) = 0;
 };
 
-// Who a file is, whatever its name: the file system and the file's number
-// there (Linux: device and inode; Windows: the volume's serial number and
-// the file identifier).
-struct TIdentita {
+// How a file stood when it was seen: who it is, whatever its name (the
+// file system and the file's number there: Linux device and inode; Windows
+// the volume's serial number and the file identifier), its size, and when
+// it last changed (Linux: the inode's change time; Windows: ChangeTime).
+// Two prints of one file that nobody wrote to meanwhile are equal.
+struct TImpronta {
   std::uint64_t volume = 0;
   std::uint64_t file[2] = {0, 0};
+  std::uint64_t dimensione = 0;
+  std::int64_t cambiamento = 0;  // in the system's own units
 
-  friend bool operator==(const TIdentita&, const TIdentita&) = default;
+  friend bool operator==(const TImpronta&, const TImpronta&) = default;
 };
 
 // The old target of a replacement across file systems, set aside under a
@@ -176,8 +180,8 @@ class TNuovoFile {
   // removed again. Nothing on Linux.
   virtual void Finisci() = 0;
 
-  // The source as it was when the copy was made.
-  virtual const TIdentita& Origine() const = 0;
+  // The source as it was when its copy began.
+  virtual const TImpronta& Origine() const = 0;
 };
 
 // What a new file is made for: a copy carries the data, the permission bits
@@ -239,7 +243,7 @@ class TSistema {
   // through FUSE, SMB, SFTP without hard links) the name is reserved by an
   // exclusive create and the file renamed over the reservation, which a
   // kill in between leaves, an empty file, under the name. Windows moves a
-  // link to another volume with the system's own copy, when not replacing.
+  // link to another volume with the system's own copy.
   virtual TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                           bool sostituendo) = 0;
 
@@ -252,12 +256,14 @@ class TSistema {
                                                 TScopo scopo,
                                                 TAvanzamento* avanzamento) = 0;
 
-  // The identity of the entry that |nome| names, a link not followed.
-  // False when there is none.
-  virtual bool Identita(const TTesto& nome, TIdentita* identita) = 0;
-
-  // Removes the entry |nome|. False when it could not.
-  virtual bool Rimuovi(const TTesto& nome) = 0;
+  // Removes |nome| if it still is the file that |impronta| was taken of,
+  // unchanged since. False, nothing changed, when it is not or cannot be
+  // removed. Windows keeps writers out while it looks and removes, so that
+  // a file that another program holds open for writing is not removed;
+  // Linux cannot: a write that comes between its look and the removal, two
+  // system calls apart, goes with the file.
+  virtual bool RimuoviSeIntatto(const TTesto& nome,
+                                const TImpronta& impronta) = 0;
 
   // A step that must not be cut in half begins or ends: until it ends, an
   // interruption (Linux: a signal that would end the run; Windows: Ctrl+C,

@@ -118,7 +118,7 @@ class TSistemaFinto::TVecchioFinto final : public TVecchioBersaglio {
 // before it is named.
 class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
  public:
-  TNuovoFileFinto(TSistemaFinto* sistema, TVoce voce, TIdentita origine)
+  TNuovoFileFinto(TSistemaFinto* sistema, TVoce voce, TImpronta origine)
       : sistema_(sistema), voce_(std::move(voce)), origine_(origine) {}
 
   bool Durevole() override { return !sistema_->Guasto("durevole"); }
@@ -162,12 +162,12 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
 
   void Finisci() override {}
 
-  const TIdentita& Origine() const override { return origine_; }
+  const TImpronta& Origine() const override { return origine_; }
 
  private:
   TSistemaFinto* sistema_;
   TVoce voce_;  // the data
-  TIdentita origine_;
+  TImpronta origine_;
   TTesto nome_;  // the name it was given
 };
 
@@ -177,8 +177,7 @@ std::unique_ptr<TNuovoFile> TSistemaFinto::NuovoFile(
   auto sorgente = Trova(origine);
   // A folder can be renamed, not copied.
   if (sorgente == voci.end() || sorgente->second.cartella) return nullptr;
-  TIdentita identita;
-  Identita(origine, &identita);
+  const TImpronta impronta = Impronta(&sorgente->second);
   const std::uint64_t totale = sorgente->second.contenuto.size();
   for (std::uint64_t fatti : {std::uint64_t{0}, totale / 2, totale}) {
     if (fatti != 0) nanosecondi += durata_copia / 2;
@@ -188,22 +187,26 @@ std::unique_ptr<TNuovoFile> TSistemaFinto::NuovoFile(
   copia.file = 0;  // another file, with a number of its own
   copia.numero = 0;
   ++nuovi_file;
-  return std::make_unique<TNuovoFileFinto>(this, std::move(copia), identita);
+  return std::make_unique<TNuovoFileFinto>(this, std::move(copia), impronta);
 }
 
-bool TSistemaFinto::Identita(const TTesto& nome, TIdentita* identita) {
-  if (Guasto("identita")) return false;
+TImpronta TSistemaFinto::Impronta(TVoce* voce) {
+  if (voce->numero == 0) voce->numero = ++ultimo_numero_;
+  TImpronta impronta;
+  impronta.file[0] = voce->numero;
+  impronta.dimensione = voce->contenuto.size();
+  return impronta;
+}
+
+bool TSistemaFinto::RimuoviSeIntatto(const TTesto& nome,
+                                     const TImpronta& impronta) {
   auto voce = Trova(nome);
-  if (voce == voci.end()) return false;
-  if (voce->second.numero == 0) voce->second.numero = ++ultimo_numero_;
-  *identita = TIdentita();
-  identita->file[0] = voce->second.numero;
+  if (Guasto("rimuovi") || voce == voci.end() ||
+      Impronta(&voce->second) != impronta) {
+    return false;
+  }
+  voci.erase(voce);
   return true;
-}
-
-bool TSistemaFinto::Rimuovi(const TTesto& nome) {
-  if (Guasto("rimuovi")) return false;
-  return voci.erase(nome) > 0;
 }
 
 int TSistemaFinto::LarghezzaTerminale() {

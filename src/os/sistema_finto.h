@@ -35,7 +35,7 @@ class TSistemaFinto final : public TSistema {
     // Found by a probe and missed by a listing, as a name in another Unicode
     // form is where lookups fold the forms and listings do not.
     bool fuori_elenco = false;
-    // Its identity (TSistema::Identita); 0 until it is first asked for.
+    // Who it is, for its print (TImpronta); 0 until it is first asked for.
     std::uint64_t numero = 0;
   };
 
@@ -48,8 +48,7 @@ class TSistemaFinto final : public TSistema {
                                         const TTesto& destinazione,
                                         TScopo scopo,
                                         TAvanzamento* avanzamento) override;
-  bool Identita(const TTesto& nome, TIdentita* identita) override;
-  bool Rimuovi(const TTesto& nome) override;
+  bool RimuoviSeIntatto(const TTesto& nome, const TImpronta& impronta) override;
   void IniziaPasso() override { ++passi; }
   void FinisciPasso() override { --passi; }
   int LarghezzaTerminale() override;
@@ -96,7 +95,7 @@ class TSistemaFinto final : public TSistema {
   std::vector<std::string> operazioni;
   bool operazioni_falliscono = false;  // no file is put in place
   // The other calls that fail: "durevole" (a new file's data), "nome
-  // durevole", "scambia", "identita", "rimuovi".
+  // durevole", "scambia", "rimuovi".
   std::set<std::string> guasti;
   // Folders on a file system of their own: a rename to or from one fails
   // with kAltroVolume.
@@ -123,6 +122,9 @@ class TSistemaFinto final : public TSistema {
   TEsito Prova(const char* operazione, const TTesto& nome, bool sostituendo);
   // The folder of |nome| where it is one of |altri_volumi|, else empty.
   TTesto Volume(const TTesto& nome) const;
+  // The print of the entry |voce|: its number, given now if it has none,
+  // and its size.
+  TImpronta Impronta(TVoce* voce);
   bool Guasto(const char* chiamata) const { return guasti.contains(chiamata); }
 
   std::uint64_t ultimo_numero_ = 0;
@@ -151,10 +153,10 @@ class TSistemaInoltro : public TSistema {
                                         TAvanzamento* avanzamento) override {
     return reale_->NuovoFile(origine, destinazione, scopo, avanzamento);
   }
-  bool Identita(const TTesto& nome, TIdentita* identita) override {
-    return reale_->Identita(nome, identita);
+  bool RimuoviSeIntatto(const TTesto& nome,
+                        const TImpronta& impronta) override {
+    return reale_->RimuoviSeIntatto(nome, impronta);
   }
-  bool Rimuovi(const TTesto& nome) override { return reale_->Rimuovi(nome); }
   void IniziaPasso() override { reale_->IniziaPasso(); }
   void FinisciPasso() override { reale_->FinisciPasso(); }
   int LarghezzaTerminale() override { return reale_->LarghezzaTerminale(); }

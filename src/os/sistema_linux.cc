@@ -129,17 +129,11 @@ class SistemaLinux final : public TSistema {
     return NuovoFileLinux(origine, destinazione, scopo, avanzamento, this);
   }
 
-  bool Identita(const TTesto& nome, TIdentita* identita) override {
+  bool RimuoviSeIntatto(const TTesto& nome,
+                        const TImpronta& impronta) override {
     struct stat st;
-    if (lstat(nome.c_str(), &st) != 0) return false;
-    *identita = TIdentita();
-    identita->volume = st.st_dev;
-    identita->file[0] = st.st_ino;
-    return true;
-  }
-
-  bool Rimuovi(const TTesto& nome) override {
-    return unlink(nome.c_str()) == 0;
+    return lstat(nome.c_str(), &st) == 0 && ImprontaDi(st) == impronta &&
+           unlink(nome.c_str()) == 0;
   }
 
   void IniziaPasso() override { TrattieniSegnali(); }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "naming/suffissi.h"
@@ -482,8 +483,8 @@ TEST_F(FileSystemTest, ACopyOfAGrowingFileIsThePrefixItHad) {
   ASSERT_GE(coda, 0);
   int soste = 0;
   const std::optional<bool> copiato = ConSoste(
-      {SYS_lseek, 0, 2, SEEK_END},
-      [coda] { static_cast<void>(write(coda, "crescita", 8)); },
+      {{SYS_lseek, 0, 2, SEEK_END}},
+      [coda](long) { static_cast<void>(write(coda, "crescita", 8)); },
       [&] { return Copia(a, Nome("b")); }, &soste);
   close(coda);
   SALTA_SENZA_SECCOMP(copiato);
@@ -492,6 +493,94 @@ TEST_F(FileSystemTest, ACopyOfAGrowingFileIsThePrefixItHad) {
   EXPECT_EQ(Leggi("a").size(),
             dati.size() + 8 * static_cast<std::size_t>(soste));
   EXPECT_TRUE(Leggi("b") == dati) << Leggi("b").size();
+}
+
+// A source that shrinks while it is copied, and then grows again, gives a
+// copy that ends where the reading ended: never a copy padded to a size
+// with bytes the source never held, with a hole at its end or without. The
+// source shrinks at the copy's first read, and grows again should the copy
+// look for its end afterwards.
+TEST_F(FileSystemTest, ACopyEndsWhereItsReadingEnded) {
+  constexpr std::size_t kDati = 1 << 20, kResto = 600 << 10;
+  for (std::size_t dimensione : {kDati, 3 * kDati}) {
+    SCOPED_TRACE(dimensione == kDati ? "no hole" : "a hole at the end");
+    Scrivi("a", std::string(kDati, 'A'));
+    const TTesto a = Nome("a");
+    ASSERT_EQ(truncate(a.c_str(), static_cast<off_t>(dimensione)), 0);
+    int soste = 0;
+    bool letta = false;
+    const std::optional<bool> copiato = ConSoste(
+        {{SYS_copy_file_range, 0},
+         {SYS_pread64, 0},
+         {SYS_lseek, 0, 2, SEEK_END}},
+        [&](long numero) {
+          if (numero != SYS_lseek && !std::exchange(letta, true)) {
+            static_cast<void>(truncate(a.c_str(), kResto));
+          } else if (numero == SYS_lseek) {
+            const int fd = open(a.c_str(), O_WRONLY | O_APPEND);
+            const std::string altro(dimensione - kResto, 'B');
+            static_cast<void>(write(fd, altro.data(), altro.size()));
+            close(fd);
+          }
+        },
+        [&] { return Copia(a, Nome("b")); }, &soste);
+    SALTA_SENZA_SECCOMP(copiato);
+    EXPECT_TRUE(*copiato);
+    EXPECT_TRUE(Leggi("b") == std::string(kResto, 'A')) << Leggi("b").size();
+    fs::remove(cartella_ / "a");
+    fs::remove(cartella_ / "b");
+  }
+}
+
+// A move to another file system never removes a source that another
+// program wrote to after its copy began, during the copy or while the copy
+// reached the disk: it fails, the new file goes, and the source, with all
+// that was written, and the old target stay as they were.
+TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
+  std::optional<fs::path> lontana = Lontana(cartella_);
+  if (!lontana) GTEST_SKIP() << "no second file system";
+  const TTesto a = Nome("a");
+  const TTesto b = (*lontana / "b").native();
+  const std::string dati(3 << 20, 'x');
+  const struct {
+    const char* nome;
+    TGuasto quando;
+    bool sostituendo;
+  } casi[] = {
+      {"during the copy", {SYS_copy_file_range, 0}, false},
+      {"during the copy, -s", {SYS_copy_file_range, 0}, true},
+      {"during the flush", {SYS_fsync, 0}, false},
+      {"during the flush, -s", {SYS_fsync, 0}, true},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    Scrivi("a", dati);
+    if (caso.sostituendo) Scrivi(b, "vecchio");
+    int soste = 0;
+    bool scritta = false;
+    const std::optional<bool> spostato = ConSoste(
+        {caso.quando, {SYS_pread64, 0}},
+        [&](long) {
+          if (std::exchange(scritta, true)) return;
+          const int fd = open(a.c_str(), O_WRONLY | O_APPEND);
+          static_cast<void>(write(fd, "aggiunta", 8));
+          close(fd);
+        },
+        [&] {
+          return caso.sostituendo ? Sostituisci(a, b, false) : Sposta(a, b);
+        },
+        &soste);
+    SALTA_SENZA_SECCOMP(spostato);
+    EXPECT_FALSE(*spostato);
+    EXPECT_TRUE(Leggi("a") == dati + "aggiunta");
+    EXPECT_EQ(Voci(*lontana), caso.sostituendo ? std::vector<std::string>{"b"}
+                                               : std::vector<std::string>{});
+    if (caso.sostituendo) {
+      EXPECT_EQ(Leggi(b), "vecchio");
+    }
+    fs::remove(b);
+  }
+  fs::remove_all(*lontana);
 }
 
 // A move to another file system by a user who cannot give the new file the

@@ -72,6 +72,7 @@ class CollocazioneTest : public ::testing::Test {
     sistema_.guasti.clear();
     sistema_.operazioni_falliscono = false;
     sistema_.prima_di_operare = nullptr;
+    sistema_.nuovi_file = 0;
     sistema_.AggiungiFile("a", "nuovo");
     sistema_.AggiungiCartella("lontano");
     sistema_.altri_volumi = {Testo("lontano")};
@@ -96,35 +97,51 @@ class CollocazioneTest : public ::testing::Test {
     sistema_.voci.erase(Testo("a"));
     sistema_.AggiungiFile("a", "altro");
   }
+  // Another program writes to the source, once the copy is made.
+  void ScriviOrigine() {
+    if (sistema_.nuovi_file == 0) return;
+    sistema_.voci[Testo("a")].contenuto = "nuovo e altro";
+  }
 
   TSistemaFinto sistema_;
 };
 
 // A move to another file system removes the source last, once the new file
 // and its name are on stable storage and the source's name still holds the
-// file copied; when any of that fails, the new file goes and the source
-// stays. The progress is never told within a step.
+// file copied, unchanged since; when any of that fails, the new file goes
+// and the source stays. The progress is never told within a step.
 TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
   const struct {
     const char* nome;
     std::set<std::string> guasti;
-    bool sostituita;  // another file takes the source's name meanwhile
+    std::function<void()> intanto;  // just before the name is given
     TEsito esito;
+    const char* a;  // the source afterwards
   } casi[] = {
-      {"all well", {}, false, TEsito::kFatto},
-      {"data not on disk", {"durevole"}, false, TEsito::kFallito},
-      {"name not on disk", {"nome durevole"}, false, TEsito::kFallito},
-      {"the source not seen", {"identita"}, false, TEsito::kFallito},
-      {"the source cannot go", {"rimuovi"}, false, TEsito::kFallito},
-      {"the source replaced", {}, true, TEsito::kFallito},
+      {"all well", {}, nullptr, TEsito::kFatto, nullptr},
+      {"data not on disk", {"durevole"}, nullptr, TEsito::kFallito, "nuovo"},
+      {"name not on disk",
+       {"nome durevole"},
+       nullptr,
+       TEsito::kFallito,
+       "nuovo"},
+      {"the source cannot go", {"rimuovi"}, nullptr, TEsito::kFallito, "nuovo"},
+      {"the source replaced",
+       {},
+       [this] { SostituisciOrigine(); },
+       TEsito::kFallito,
+       "altro"},
+      {"the source written to",
+       {},
+       [this] { ScriviOrigine(); },
+       TEsito::kFallito,
+       "nuovo e altro"},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.nome);
     Prepara();
     sistema_.guasti = caso.guasti;
-    if (caso.sostituita) {
-      sistema_.prima_di_operare = [this] { SostituisciOrigine(); };
-    }
+    sistema_.prima_di_operare = caso.intanto;
     TRegistro registro(&sistema_);
     auto file =
         sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
@@ -132,7 +149,7 @@ TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
     file.reset();
     const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
     const std::vector<std::string> come_era = {
-        caso.sostituita ? "a=altro" : "a=nuovo", "lontano/"};
+        "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/"};
     EXPECT_EQ(Voci(), caso.esito == TEsito::kFatto ? fatto : come_era);
     EXPECT_EQ(registro.attese, 1);
     EXPECT_EQ(registro.nei_passi, 0);
@@ -169,6 +186,7 @@ TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
       {"name not on disk", {"nome durevole"}, nullptr, false},
       {"the source cannot go", {"rimuovi"}, nullptr, false},
       {"the source replaced", {}, [this] { SostituisciOrigine(); }, false},
+      {"the source written to", {}, [this] { ScriviOrigine(); }, false},
       {"the target gone",
        {},
        [this] { sistema_.voci.erase(Testo("lontano/b")); },

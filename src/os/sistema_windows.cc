@@ -171,46 +171,63 @@ TTesto NomeNascosto(const TTesto& accanto) {
   return nome;
 }
 
-// The identity of the open |file|: the 128-bit file identifier where the
-// file system gives one (NTFS, ReFS), else the 64-bit one of the older call.
-bool LeggiIdentita(HANDLE file, TIdentita* identita) {
-  *identita = TIdentita();
+// Who the open |file| is: the 128-bit file identifier where the file
+// system gives one (NTFS, ReFS), else the 64-bit one of the older call.
+bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
+  *impronta = TImpronta();
   FILE_ID_INFO id;
   if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
-    identita->volume = id.VolumeSerialNumber;
-    std::memcpy(identita->file, id.FileId.Identifier,
+    impronta->volume = id.VolumeSerialNumber;
+    std::memcpy(impronta->file, id.FileId.Identifier,
                 sizeof id.FileId.Identifier);
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;
-  identita->volume = info.dwVolumeSerialNumber;
-  identita->file[0] = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+  impronta->volume = info.dwVolumeSerialNumber;
+  impronta->file[0] = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
                       info.nFileIndexLow;
   return true;
 }
 
-// The identity of what |nome| leads to, links followed.
-bool IdentitaDi(const TTesto& nome, TIdentita* identita) {
+// How the open |file| stands: who it is, its size, when it last changed.
+bool LeggiImpronta(HANDLE file, TImpronta* impronta) {
+  FILE_BASIC_INFO info;
+  LARGE_INTEGER dimensione;
+  if (!LeggiIdentita(file, impronta) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) ||
+      !GetFileSizeEx(file, &dimensione)) {
+    return false;
+  }
+  impronta->dimensione = static_cast<std::uint64_t>(dimensione.QuadPart);
+  impronta->cambiamento = info.ChangeTime.QuadPart;
+  return true;
+}
+
+// Who |nome| leads to, links followed.
+bool IdentitaDi(const TTesto& nome, TImpronta* impronta) {
   // No access asked: any file can be looked at, even one held open.
   HANDLE file = CreateFileW(
       nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const bool letta = LeggiIdentita(file, identita);
+  const bool letta = LeggiIdentita(file, impronta);
   CloseHandle(file);
   return letta;
 }
 
 // A source open for reading, with what a copy takes from it: its times,
 // attributes and size (not its volume's serial number, which Wine asks a
-// service of its own for: only a move needs it, for its identity).
+// service of its own for: only a move needs it, for its print). Shared with
+// writers, as the system's own copy shares it: a log being written can be
+// copied.
 class TOrigine {
  public:
   explicit TOrigine(const TTesto& nome)
-      : file_(CreateFileW(nome.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+      : file_(CreateFileW(
+            nome.c_str(), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
     if (file_ != INVALID_HANDLE_VALUE &&
         (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
                                        sizeof info_) ||
@@ -224,12 +241,12 @@ class TOrigine {
 
   bool aperta() const { return file_ != INVALID_HANDLE_VALUE; }
   const FILE_BASIC_INFO& info() const { return info_; }
-  bool Identita(TIdentita* identita) const {
-    return LeggiIdentita(file_, identita);
+  bool Impronta(TImpronta* impronta) const {
+    return LeggiImpronta(file_, impronta);
   }
 
   // Writes the data of the source, up to the size it had when opened, to
-  // |file|; a source that shrank meanwhile ends the copy where it ends.
+  // |file|; a read that finds its end sooner ends the copy there.
   // Tells |avanzamento|, when not null, how far it is.
   bool CopiaIn(HANDLE file, TAvanzamento* avanzamento) {
     const auto totale = static_cast<std::uint64_t>(dimensione_.QuadPart);
@@ -351,7 +368,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     attributi_ = info.FileAttributes;
-    return (!spostamento || sorgente.Identita(&origine_)) &&
+    return (!spostamento || sorgente.Impronta(&origine_)) &&
            sorgente.CopiaIn(file_, avanzamento) &&
            ScriviAttributi(file_, copia);
   }
@@ -402,7 +419,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     ScriviAttributi(file_, copia);
   }
 
-  const TIdentita& Origine() const override { return origine_; }
+  const TImpronta& Origine() const override { return origine_; }
 
  private:
   // Gives the file the name |nome|, replacing what has it only when
@@ -426,7 +443,7 @@ class TNuovoFileWindows final : public TNuovoFile {
 
   HANDLE file_ = INVALID_HANDLE_VALUE;
   DWORD attributi_ = 0;  // the source's
-  TIdentita origine_;
+  TImpronta origine_;
 };
 
 class SistemaWindows final : public TSistema {
@@ -493,16 +510,18 @@ class SistemaWindows final : public TSistema {
     if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
     if (errore != ERROR_NOT_SAME_DEVICE) return TEsito::kFallito;
     const DWORD attributi = GetFileAttributesW(origine.c_str());
-    if (sostituendo || attributi == INVALID_FILE_ATTRIBUTES ||
+    if (attributi == INVALID_FILE_ATTRIBUTES ||
         (attributi & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       return TEsito::kAltroVolume;
     }
     // A link: the system's own copy moves it as a link.
     if (MoveFileExW(origine.c_str(), nome.c_str(),
-                    MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+                    (sostituendo ? MOVEFILE_REPLACE_EXISTING : 0) |
+                        MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       return TEsito::kFatto;
     }
-    return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
+    return !sostituendo && Occupato(GetLastError()) ? TEsito::kOccupato
+                                                    : TEsito::kFallito;
   }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
@@ -517,13 +536,21 @@ class SistemaWindows final : public TSistema {
     return nuovo;
   }
 
-  // Links followed, as the copy follows them.
-  bool Identita(const TTesto& nome, TIdentita* identita) override {
-    return IdentitaDi(nome, identita);
-  }
-
-  bool Rimuovi(const TTesto& nome) override {
-    return DeleteFileW(nome.c_str()) != 0;
+  // Opened for deletion, sharing with readers only: while it is looked at
+  // and marked, no one can write to it, and it is not removed while
+  // someone holds it open for writing. The link itself, if it is one.
+  bool RimuoviSeIntatto(const TTesto& nome,
+                        const TImpronta& impronta) override {
+    HANDLE file =
+        CreateFileW(nome.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    TImpronta adesso;
+    const bool tolto = LeggiImpronta(file, &adesso) && adesso == impronta &&
+                       SegnaDaCancellare(file, true);
+    CloseHandle(file);
+    return tolto;
   }
 
   void IniziaPasso() override { IniziaPassoWindows(); }
@@ -551,7 +578,7 @@ class SistemaWindows final : public TSistema {
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
-    TIdentita id_a, id_b;
+    TImpronta id_a, id_b;
     return IdentitaDi(a, &id_a) && IdentitaDi(b, &id_b) && id_a == id_b;
   }
 
