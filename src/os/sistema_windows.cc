@@ -3,6 +3,7 @@
 #define _CRT_RAND_S  // rand_s, from the system's random source
 #include <stdlib.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <cassert>
@@ -216,6 +217,91 @@ bool IdentitaDi(const TTesto& nome, TImpronta* impronta) {
   return letta;
 }
 
+// Copies the data of the open |da| to the open |a|, up to |totale| bytes:
+// a read that finds the end sooner ends the copy there. Tells
+// |avanzamento|, when not null, how far it is.
+bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
+               TAvanzamento* avanzamento) {
+  auto resto = totale;
+  if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
+  constexpr DWORD kBlocco = 1 << 20;
+  std::vector<char> blocco(kBlocco);
+  while (resto > 0) {
+    const DWORD volere = resto < kBlocco ? static_cast<DWORD>(resto) : kBlocco;
+    DWORD letti = 0;
+    if (!ReadFile(da, blocco.data(), volere, &letti, nullptr)) return false;
+    if (letti == 0) break;
+    DWORD scritti = 0;
+    if (!WriteFile(a, blocco.data(), letti, &scritti, nullptr) ||
+        scritti != letti) {
+      return false;
+    }
+    resto -= letti;
+    if (avanzamento != nullptr) avanzamento->Avanza(totale - resto, totale);
+  }
+  return true;
+}
+
+// A named data stream of a file: its name, ":Zone.Identifier:$DATA" say,
+// and its size.
+struct TFlusso {
+  TTesto nome;
+  std::uint64_t dimensione;
+};
+
+// The named data streams of |nome|, which a copy carries as the system's
+// own copy carries them: none where the system lists none (a file system
+// without streams, and Wine, which has none).
+std::vector<TFlusso> FlussiNominati(const TTesto& nome) {
+  std::vector<TFlusso> flussi;
+  WIN32_FIND_STREAM_DATA dati;
+  HANDLE ricerca =
+      FindFirstStreamW(nome.c_str(), FindStreamInfoStandard, &dati, 0);
+  if (ricerca == INVALID_HANDLE_VALUE) return flussi;
+  do {
+    const std::wstring_view flusso = dati.cStreamName;
+    if (flusso != L"::$DATA") {
+      flussi.push_back(TFlusso{TTesto(flusso), static_cast<std::uint64_t>(
+                                                   dati.StreamSize.QuadPart)});
+    }
+  } while (FindNextStreamW(ricerca, &dati));
+  FindClose(ricerca);
+  return flussi;
+}
+
+// The system's own calls for a file's extended attributes.
+extern "C" NTSTATUS NTAPI NtQueryEaFile(HANDLE file, PIO_STATUS_BLOCK stato,
+                                        PVOID attributi, ULONG dimensione,
+                                        BOOLEAN uno_solo, PVOID elenco,
+                                        ULONG lunghezza_elenco, PULONG indice,
+                                        BOOLEAN da_capo);
+extern "C" NTSTATUS NTAPI NtSetEaFile(HANDLE file, PIO_STATUS_BLOCK stato,
+                                      PVOID attributi, ULONG dimensione);
+
+// Gives the open |nuovo| the extended attributes of the open |sorgente|, as
+// far as the file systems allow: those that cannot be set are left behind,
+// as the system's own copy leaves them. None where the system shows none
+// (Wine).
+void CopiaAttributiEstesi(HANDLE sorgente, HANDLE nuovo) {
+  constexpr auto kFileEaInformation = static_cast<FILE_INFORMATION_CLASS>(7);
+  IO_STATUS_BLOCK stato;
+  ULONG dimensione = 0;  // FILE_EA_INFORMATION
+  if (NtQueryInformationFile(sorgente, &stato, &dimensione, sizeof dimensione,
+                             kFileEaInformation) != 0 ||
+      dimensione == 0) {
+    return;
+  }
+  // A file's attributes take 64 KiB at most, somewhat more once aligned.
+  std::vector<unsigned char> attributi(std::size_t{1} << 17);
+  if (NtQueryEaFile(sorgente, &stato, attributi.data(),
+                    static_cast<ULONG>(attributi.size()), FALSE, nullptr, 0,
+                    nullptr, TRUE) != 0) {
+    return;
+  }
+  static_cast<void>(NtSetEaFile(nuovo, &stato, attributi.data(),
+                                static_cast<ULONG>(stato.Information)));
+}
+
 // A source open for reading, with what a copy takes from it: its times,
 // attributes and size (not its volume's serial number, which Wine asks a
 // service of its own for: only a move needs it, for its print). Shared with
@@ -246,32 +332,14 @@ class TOrigine {
   }
 
   // Writes the data of the source, up to the size it had when opened, to
-  // |file|; a read that finds its end sooner ends the copy there.
-  // Tells |avanzamento|, when not null, how far it is.
+  // |file|, telling |avanzamento| (when not null) how far it is.
   bool CopiaIn(HANDLE file, TAvanzamento* avanzamento) {
-    const auto totale = static_cast<std::uint64_t>(dimensione_.QuadPart);
-    auto resto = totale;
-    if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
-    constexpr DWORD kBlocco = 1 << 20;
-    std::vector<char> blocco(kBlocco);
-    while (resto > 0) {
-      const DWORD volere =
-          resto < kBlocco ? static_cast<DWORD>(resto) : kBlocco;
-      DWORD letti = 0;
-      if (!ReadFile(file_, blocco.data(), volere, &letti, nullptr)) {
-        return false;
-      }
-      if (letti == 0) break;
-      DWORD scritti = 0;
-      if (!WriteFile(file, blocco.data(), letti, &scritti, nullptr) ||
-          scritti != letti) {
-        return false;
-      }
-      resto -= letti;
-      if (avanzamento != nullptr) avanzamento->Avanza(totale - resto, totale);
-    }
-    return true;
+    return CopiaDati(file_, file,
+                     static_cast<std::uint64_t>(dimensione_.QuadPart),
+                     avanzamento);
   }
+
+  HANDLE handle() const { return file_; }
 
   void Chiudi() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
@@ -330,13 +398,16 @@ class TVecchioWindows final : public TVecchioBersaglio {
 // Finisci, as a file that has it cannot be removed again.
 class TNuovoFileWindows final : public TNuovoFile {
  public:
-  explicit TNuovoFileWindows(const TTesto& accanto) {
+  // |flussi|, the source's named streams, are made on the new file before
+  // it is marked: a file marked for deletion opens no more.
+  TNuovoFileWindows(const TTesto& accanto, std::vector<TFlusso> flussi) {
     constexpr int kTentativi = 100;
+    TTesto nome;
     for (int i = 0; i < kTentativi && file_ == INVALID_HANDLE_VALUE; ++i) {
-      const TTesto prova = NomeNascosto(accanto);
-      if (prova.empty()) return;
+      nome = NomeNascosto(accanto);
+      if (nome.empty()) return;
       file_ = CreateFileW(
-          prova.c_str(),
+          nome.c_str(),
           GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
           0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file_ == INVALID_HANDLE_VALUE &&
@@ -344,16 +415,27 @@ class TNuovoFileWindows final : public TNuovoFile {
         return;
       }
     }
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    // Where the file system holds no streams, they are left behind, as the
+    // system's own copy leaves them.
+    for (TFlusso& flusso : flussi) {
+      HANDLE aperto =
+          CreateFileW((nome + flusso.nome).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (aperto != INVALID_HANDLE_VALUE) {
+        flussi_.emplace_back(std::move(flusso), aperto);
+      }
+    }
     // Where the mark cannot be set, nothing could remove the file after a
     // kill: it is not written.
-    if (file_ != INVALID_HANDLE_VALUE && !SegnaDaCancellare(file_, true)) {
-      Chiudi();
-    }
+    if (!SegnaDaCancellare(file_, true)) Chiudi();
   }
   ~TNuovoFileWindows() override { Chiudi(); }
 
-  // Writes the file complete from |origine|. False on failure, with nothing
-  // left behind.
+  // Writes the file complete from |origine|: the data, the named streams,
+  // the extended attributes, the times and attributes. False on failure,
+  // with nothing left behind.
   bool Scrivi(const TTesto& origine, bool spostamento,
               TAvanzamento* avanzamento) {
     TOrigine sorgente(origine);
@@ -368,9 +450,12 @@ class TNuovoFileWindows final : public TNuovoFile {
     copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     attributi_ = info.FileAttributes;
-    return (!spostamento || sorgente.Impronta(&origine_)) &&
-           sorgente.CopiaIn(file_, avanzamento) &&
-           ScriviAttributi(file_, copia);
+    if ((spostamento && !sorgente.Impronta(&origine_)) ||
+        !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi(origine)) {
+      return false;
+    }
+    CopiaAttributiEstesi(sorgente.handle(), file_);
+    return ScriviAttributi(file_, copia);
   }
 
   bool Durevole() override { return FlushFileBuffers(file_) != 0; }
@@ -436,13 +521,34 @@ class TNuovoFileWindows final : public TNuovoFile {
     return false;
   }
 
+  // Copies each named stream of |origine| made on the new file, and lets
+  // it go.
+  bool ScriviFlussi(const TTesto& origine) {
+    bool scritti = true;
+    for (auto& [flusso, aperto] : flussi_) {
+      HANDLE sorgente = CreateFileW(
+          (origine + flusso.nome).c_str(), GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      scritti = scritti && sorgente != INVALID_HANDLE_VALUE &&
+                CopiaDati(sorgente, aperto, flusso.dimensione, nullptr);
+      if (sorgente != INVALID_HANDLE_VALUE) CloseHandle(sorgente);
+      CloseHandle(aperto);
+    }
+    flussi_.clear();
+    return scritti;
+  }
+
   void Chiudi() {
+    for (auto& [flusso, aperto] : flussi_) CloseHandle(aperto);
+    flussi_.clear();
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
   }
 
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  DWORD attributi_ = 0;  // the source's
+  std::vector<std::pair<TFlusso, HANDLE>> flussi_;  // made, not yet written
+  DWORD attributi_ = 0;                             // the source's
   TImpronta origine_;
 };
 
@@ -529,7 +635,8 @@ class SistemaWindows final : public TSistema {
                                         TScopo scopo,
                                         TAvanzamento* avanzamento) override {
     Custodisci();
-    auto nuovo = std::make_unique<TNuovoFileWindows>(destinazione);
+    auto nuovo = std::make_unique<TNuovoFileWindows>(destinazione,
+                                                     FlussiNominati(origine));
     if (!nuovo->Scrivi(origine, scopo == TScopo::kSpostamento, avanzamento)) {
       return nullptr;
     }
