@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs a Windows program under Wine without Wine's own chatter on standard
-# error and without the Mono and Gecko installers; 64-bit unless
+# error (TOLBEX_WINEDEBUG, when set, says what Wine may say instead: its
+# WINEDEBUG) and without the Mono and Gecko installers; 64-bit unless
 # TOLBEX_WINE names another loader (wine32.sh).
-export WINEDEBUG=-all
+export WINEDEBUG="${TOLBEX_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -n "${TOLBEX_WINE:-}" ]; then
   exec "$TOLBEX_WINE" "$@"

@@ -34,19 +34,20 @@ printf 'source\n' >questo.txt
 racer=$!
 # first_line ARGS...: the tool's exit code and the first line it wrote to
 # standard output, read whole (a reader that leaves early would test a
-# closed pipe instead). Standard error is kept aside: Wine now and then has
-# something of its own to say there, so it counts only with a run that
-# failed, whose line then shows it.
+# closed pipe instead). Standard error is kept aside: Wine has things of
+# its own to say there (its errors are let through), so it counts only
+# with a run that failed, whose line then shows it.
+export TOLBEX_WINEDEBUG=-all,err+all
 first_line() {
   local line code kept=../race.err.$BASHPID
   line=$(run_tool "$@" 2>"$kept")
   code=$?
-  # Wine now and then ends a run with exit code 1 before the program wrote
-  # anything, not even the report that every failure of the tool writes:
-  # that run is made again, once, and said. Had the tool done anything, the
-  # second run and the count of files would show it.
+  # Under many processes starting at once Wine now and then fails to start
+  # one (about 1 in 1,200 here): exit code 1, nothing from the program, and
+  # Wine's own error on standard error. That run, and only that one, is
+  # made again, once, and said; any other silent failure counts.
   if [ "$windows" = 1 ] && [ "$code" = 1 ] && [ -z "$line" ] &&
-    [ ! -s "$kept" ]; then
+    grep -q 'failed to map the shared user data' "$kept"; then
     echo "$*" >>../race.again
     line=$(run_tool "$@" 2>"$kept")
     code=$?
@@ -104,8 +105,8 @@ echo "race: $copied of $total copies and $renamed of $total renames done," \
   fail "race: $intact of $made intact, $copies copies, $numbered renamed" \
     "files, $files files; $(grep -hv '^0 [CR]' ../race.copies ../race.renames | sort | uniq -c | head -3)"
 [ -s ../race.again ] &&
-  echo "skipped: $(wc -l <../race.again) run(s) that Wine ended before the" \
-    "tool wrote anything, made again"
+  echo "skipped: $(wc -l <../race.again) run(s) that Wine failed to start" \
+    "(\"failed to map the shared user data\"), made again"
 cd .. && rm -r race race.stop race.made race.[cre]* && rm -f race.again
 echo "race took $((SECONDS - race_start)) s"
 

@@ -151,6 +151,22 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
     echo "skipped: Ctrl+C during a copy on a terminal (the copy was done first)"
     rm -f grande_001.bin
   fi
+  # A job in the background draws no line: an interactive shell with job
+  # control, whose terminal stops a background job that writes to it (stty
+  # tostop). The job ends by itself, and the terminal shows no progress.
+  printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
+  printf '%s\n' 'stty tostop' "$command >/dev/null &" 'wait $!' \
+    'echo "job ended: $?"' 'kill -KILL %1 2>/dev/null' 'exit' |
+    script -q -c 'bash --norc --noprofile -i' "$work/typescript" >/dev/null
+  if grep -q 'job ended: 0' "$work/typescript" &&
+    ! grep -q 'Copia: ' "$work/typescript" && same grande.bin grande_001.bin
+  then
+    ok
+  else
+    fail "a copy in the background: $(grep -a -o -e 'job ended: [0-9]*' \
+      -e 'Copia: [^%]*%' "$work/typescript" | head -n 2 | xargs)"
+  fi
+  rm -f grande_001.bin
   rm grande.bin
   on_terminal "${fast[@]}" "$tool" -n questo.txt
   expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"

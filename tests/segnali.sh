@@ -76,6 +76,93 @@ done
 rm big_y "$shm"/* 2>/dev/null
 rmdir "$shm"
 
+if [ "$windows" = 1 ] && [ "${TOLBEX_QEMU:-0}" = 1 ]; then
+  echo "skipped: Ctrl+C and SIGKILL at instants over a whole run, through" \
+    "qemu-user (a run takes about a minute)"
+elif [ "$windows" = 1 ]; then
+  # Ctrl+C (SIGINT under Wine) and SIGKILL at instants spread over a whole
+  # run, from its first milliseconds to its end, with a wineserver kept
+  # running (by a program that holds a file open) so that the early
+  # instants are reached. Whatever the instant, the run ends within the
+  # timeout, as interrupted (58, the low byte of STATUS_CONTROL_C_EXIT, or
+  # 130 before Wine handles SIGINT; 137 for SIGKILL) or with its work
+  # whole and its message; the source is whole, the target whole or
+  # untouched, and no copy is left under a hidden name (a kill between the
+  # new file's creation and its mark for deletion may leave it empty).
+  # Before the tool's code runs, Wine's own handler ends a run with 0 and
+  # says so ("Terminating process"): counted apart.
+  mkfifo warm
+  : >warm.txt
+  "$emulator" "$TOLBEX_TIENI" warm.txt r <warm >/dev/null &
+  warmer=$!
+  exec 9>warm
+  interrupted=0 whole=0 by_wine=0
+  for signal in INT KILL; do
+    [ "$signal" = INT ] && opts="-s -c -d'x'" || opts="-c -n"
+    for delay in 0 0.003 0.006 0.01 0.02 0.04 0.07 0.1 0.15 0.25 0.4 0.7 1.2; do
+      printf 'OLD\n' >big_x.dat
+      rm -f big_001.dat
+      # shellcheck disable=SC2086
+      TOLBEX_WINEDEBUG=-all,fixme+console env --default-signal \
+        "$emulator" "$tool" $opts big.dat >"$out" 2>"$err" &
+      pid=$!
+      sleep "$delay"
+      kill "-$signal" "$pid" 2>/dev/null
+      (
+        trap - EXIT
+        sleep 300
+        kill -KILL "$pid" 2>/dev/null && echo timeout >"$work/timeout"
+      ) &
+      dog=$!
+      { wait "$pid"; } 2>/dev/null
+      rc=$?
+      pkill -P "$dog" sleep
+      wait "$dog" 2>/dev/null
+      [ "$signal" = INT ] && target=big_x.dat || target=big_001.dat
+      case $(size "$target") in
+        "$gib") got=whole ;;
+        none | 4) got=untouched ;;
+        *) got=partial ;;
+      esac
+      hidden=$(find . -maxdepth 1 -name '.tolbex-*' -size +0 | wc -l)
+      find . -maxdepth 1 -name '.tolbex-*' -delete
+      line=$(tr -d '\r\n' <"$out")
+      case $rc/$got/$line in
+        58/*/* | 130/*/* | 137/*/*) outcome=interrupted ;;
+        0/whole/Copiato*) outcome=whole ;;
+        0/untouched/) grep -q 'default_ctrl_handler Terminating process' \
+          "$err" && outcome=by_wine || outcome="exit 0 with nothing done" ;;
+        *) outcome="exit $rc, $got, \"$line\"" ;;
+      esac
+      if [ -e "$work/timeout" ]; then
+        fail "SIG$signal after ${delay} s, $opts: not ended within 300 s"
+        rm "$work/timeout"
+      elif [ "$got" = partial ] || [ "$hidden" != 0 ] ||
+        [ "$(size big.dat)" != "$gib" ]; then
+        fail "SIG$signal after ${delay} s, $opts: target $got," \
+          "$hidden hidden, source $(size big.dat)"
+      else
+        case $outcome in
+          interrupted | whole | by_wine) ok ;;
+          *) fail "SIG$signal after ${delay} s, $opts: $outcome" ;;
+        esac
+        case $outcome in
+          interrupted) interrupted=$((interrupted + 1)) ;;
+          whole) whole=$((whole + 1)) ;;
+          by_wine) by_wine=$((by_wine + 1)) ;;
+        esac
+      fi
+    done
+  done
+  exec 9>&-
+  wait "$warmer"
+  rm -f warm warm.txt big_x.dat big_001.dat
+  echo "signals at instants: $interrupted interrupted, $whole whole," \
+    "$by_wine ended by Wine before the tool's code ran"
+  [ "$interrupted" -gt 0 ] ||
+    echo "skipped: signals at instants (none came while the run was at work)"
+fi
+
 if [ "$windows" = 1 ]; then
   echo "skipped: exFAT and power cuts for the Windows program (Linux mounts)"
   cd .. && rm -rf cut

@@ -54,7 +54,7 @@ constexpr std::string_view kCancellaRiga = "\r\033[K";
 extern "C" void TogliTemporaneo(int segnale) {
   const char* nome = g_da_togliere.load();
   if (nome != nullptr) unlink(nome);
-  if (g_riga.load()) {
+  if (g_riga.load() && InPrimoPiano()) {
     static_cast<void>(
         write(STDERR_FILENO, kCancellaRiga.data(), kCancellaRiga.size()));
   }
@@ -85,6 +85,8 @@ void PreparaSegnali() {
 }
 
 void TemporaneoDaTogliere(const char* nome) { g_da_togliere.store(nome); }
+
+bool InPrimoPiano() { return tcgetpgrp(STDERR_FILENO) == getpgrp(); }
 
 void RigaMostrata(bool mostrata) { g_riga.store(mostrata); }
 

@@ -22,6 +22,10 @@ void TemporaneoDaTogliere(const char* nome);
 // Whether a line shows on standard error, which such a signal clears.
 void RigaMostrata(bool mostrata);
 
+// True while the process is in the foreground of the terminal that standard
+// error is: a line may be written there. Safe in a signal handler.
+bool InPrimoPiano();
+
 // Holds those signals back until as many Rilascia as Trattieni were called:
 // steps that must all run, or be undone together, are not cut in half; a
 // signal that comes meanwhile acts afterwards. Only the outermost pair asks

@@ -147,10 +147,14 @@ class SistemaLinux final : public TSistema {
     return finestra.ws_col > 0 ? finestra.ws_col : 80;
   }
 
-  // "\r", the line, and an erase to the end of the line, on descriptor 2.
+  // "\r", the line, and an erase to the end of the line, on descriptor 2;
+  // only while the run is in the terminal's foreground, asked anew each
+  // time (a job can be sent to the background and back): a background job
+  // that writes to its terminal draws over the prompt, or is stopped.
   bool MostraRiga(std::string_view riga) override {
     assert(!SegnaliTrattenutiOra());
     if (riga.empty() && !riga_) return true;
+    if (!InPrimoPiano()) return true;
     // A signal that ends the run clears the line; so it must be caught.
     PreparaSegnali();
     std::string dati = "\r";

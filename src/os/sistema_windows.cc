@@ -48,14 +48,19 @@ int ScriviTutto(HANDLE handle, std::string_view dati) {
 
 // --- Ctrl+C, Ctrl+Break and closing the console
 //
-// The console's handler runs on a thread of its own. The steps that must not
-// be cut in half (a temporary given its name, the old target set aside, the
+// The console's handler goes in at start-up and runs on a thread of its
+// own, which the system starts for the event. The steps that must not be
+// cut in half (a new file given its name, the old target set aside, the
 // source removed and what undoes it) hold g_passo; the handler waits for
-// them, then ends the process as the default handler does. A temporary still
-// marked for deletion goes with the process's handles, whatever ends it.
-// Steps nest on the tool's one thread (g_passi); the progress line takes
-// g_passo too, so it is never drawn within a step, where it would wait for
-// itself.
+// the step under way, clears the progress line and ends the process with
+// the status the default handler gives, STATUS_CONTROL_C_EXIT. It ends it
+// by TerminateProcess, which waits for no lock of the system's: ExitProcess
+// from this thread would wait for the loader's lock, which the main thread
+// may hold while it waits for the console's, which the system holds for
+// this thread while the handler runs. A new file still marked for deletion
+// goes with the process's handles. Steps nest on the tool's one thread
+// (g_passi); the progress line takes g_passo too, so it is never drawn
+// within a step, where it would wait for itself.
 
 SRWLOCK g_passo = SRWLOCK_INIT;
 
@@ -88,17 +93,12 @@ bool ScriviRiga(std::wstring_view riga) {
 BOOL WINAPI AllaFine(DWORD /*evento*/) {
   AcquireSRWLockExclusive(&g_passo);  // never given back
   if (g_riga.load() > 0) ScriviRiga(std::wstring_view());
-  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-// Puts the handler in, once, before the first step that needs it.
-void Custodisci() {
-  static const bool messo = SetConsoleCtrlHandler(AllaFine, TRUE) != 0;
-  (void)messo;
+  TerminateProcess(GetCurrentProcess(),
+                   static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
 }
 
 void IniziaPassoWindows() {
-  Custodisci();
   if (g_passi++ == 0) AcquireSRWLockExclusive(&g_passo);
 }
 
@@ -508,11 +508,28 @@ class TNuovoFileWindows final : public TNuovoFile {
 
  private:
   // Gives the file the name |nome|, replacing what has it only when
-  // |sostituendo|, and keeps it: the mark taken back and the name given in
-  // one step. False, with GetLastError's code and the file still marked,
-  // when the name cannot be given.
+  // |sostituendo|, and keeps it. A name that replaces nothing is given while
+  // the file is still marked for deletion, and the mark taken back after,
+  // where the system allows it (Wine does): a kill in between takes the
+  // new file away, named, and nothing is left under a hidden name. Where it
+  // does not (a file system that refuses to rename a file marked for
+  // deletion), and for a name that replaces a file, which a kill must not
+  // leave free, the mark goes first, and a kill in between these two calls
+  // leaves the whole file under its hidden name. False, with GetLastError's
+  // code and the file still marked, when the name cannot be given.
   bool NominaFile(const TTesto& nome, bool sostituendo) {
     TPassoWindows passo;
+    if (!sostituendo) {
+      if (RinominaFile(file_, nome, false)) {
+        if (SegnaDaCancellare(file_, false)) return true;
+        // Still marked, it would go with its handle: the name is let go.
+        const DWORD errore = GetLastError();
+        Chiudi();
+        SetLastError(errore);
+        return false;
+      }
+      if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+    }
     if (!SegnaDaCancellare(file_, false)) return false;
     if (RinominaFile(file_, nome, sostituendo)) return true;
     const DWORD errore = GetLastError();
@@ -634,7 +651,6 @@ class SistemaWindows final : public TSistema {
                                         const TTesto& destinazione,
                                         TScopo scopo,
                                         TAvanzamento* avanzamento) override {
-    Custodisci();
     auto nuovo = std::make_unique<TNuovoFileWindows>(destinazione,
                                                      FlussiNominati(origine));
     if (!nuovo->Scrivi(origine, scopo == TScopo::kSpostamento, avanzamento)) {
@@ -740,7 +756,12 @@ TSistema& SistemaReale() {
   return sistema;
 }
 
-void PreparaProcesso() { g_pagina_ansi = GetACP(); }
+void PreparaProcesso() {
+  g_pagina_ansi = GetACP();
+  // From the start: an interruption at any instant ends the run as the
+  // tool ends it, never by the system's default (under Wine, exit code 0).
+  SetConsoleCtrlHandler(AllaFine, TRUE);
+}
 
 bool LeggiRigaComando(TTesto* riga) {
   *riga = GetCommandLineW();
