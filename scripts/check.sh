@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
   clang clang-tidy clang-format libbenchmark-dev
   groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs xfsprogs
-  btrfs-progs attr acl iproute2 openssh-server openssh-client sshfs samba
+  btrfs-progs attr acl iproute2 openssh-server openssh-client sshfs samba strace
   smbnetfs
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )

@@ -169,6 +169,94 @@ if [ "$windows" = 1 ]; then
   finish
   exit
 fi
+# SIGKILL at each system call of a replacement once its data are copied:
+# -s -c on ext4, and -s moving from a tmpfs to ext4. strace stops the tool
+# at that very call (its Nth call of that name, counted in a run traced
+# whole) and kills it there. Afterwards the source is whole where it was,
+# or moved whole; the target holds the old file or the new one, whole; and
+# a file under a hidden name is left only in the two windows that must
+# stay: the new file from its hidden name to the rename (or exchange) that
+# puts it in place, and the old target from that exchange to its removal.
+if ! command -v strace >/dev/null; then
+  echo "skipped: SIGKILL at each system call (no strace here)"
+elif mount_fs ext4 "$PWD/e4"; then
+  head -c 64M /dev/urandom >new.dat
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  mkdir e4/dst
+  ln -s dst e4/a_x
+  ln -s "$PWD/e4/dst" "$shm/a_x"
+  target=e4/dst/a.txt
+  calls='fsync|statx|getrandom|linkat|close|openat|rename|renameat2|newfstatat|unlink|write'
+  for opts in "-s -c" "-s"; do
+    [ "$opts" = "-s -c" ] && source=e4/a.txt || source=$shm/a.txt
+    prepare() {
+      rm -f e4/dst/.tolbex-* e4/a.txt "$shm/a.txt"
+      cp new.dat "$source"
+      printf 'OLD\n' >"$target"
+    }
+    prepare
+    strace -f -qq -o "$work/trace" "$tool" $opts "-d'x/a'" "$source" >/dev/null
+    # The calls from the data's flush on, each "NAME N": its Nth call.
+    awk -v calls="^($calls)\\(" '
+      { sub(/^[0-9]+ +/, ""); name = $0; sub(/\(.*/, "", name); n[name]++ }
+      /^fsync\(/ { from = 1 }
+      from && $0 ~ calls { print name, n[name], ($0 ~ /\.tolbex-/) }
+    ' "$work/trace" >"$work/calls"
+    # The windows, by position in that list: from the hidden name's linkat
+    # to the rename or exchange, and from the exchange to the old target's
+    # removal.
+    hide=$(awk '$1 == "linkat" && $3 { print NR; exit }' "$work/calls")
+    swap=$(awk '$1 ~ /^rename/ && $3 { print NR; exit }' "$work/calls")
+    drop=$(awk '$1 == "unlink" && $3 { print NR; exit }' "$work/calls")
+    [ -n "$hide" ] && [ -n "$swap" ] || {
+      fail "$opts: no hidden name and rename in the trace"
+      continue
+    }
+    index=0 windows=0
+    while read -r name nth _; do
+      index=$((index + 1))
+      prepare
+      strace -f -qq -o /dev/null -e trace="$name" \
+        -e inject="$name:signal=KILL:when=$nth" \
+        "$tool" $opts "-d'x/a'" "$source" >/dev/null 2>&1
+      if same "$source" new.dat; then
+        where=kept
+      elif [ ! -e "$source" ] && same "$target" new.dat; then
+        where=moved
+      else
+        where=lost
+      fi
+      if same "$target" new.dat; then
+        got=new
+      elif [ "$(cat "$target")" = OLD ]; then
+        got=old
+      else
+        got=broken
+      fi
+      left=ok
+      for f in e4/dst/.tolbex-*; do
+        [ -e "$f" ] || continue
+        if same "$f" new.dat && [ "$index" -ge "$hide" ] &&
+          [ "$index" -le "$swap" ]; then
+          windows=$((windows + 1))
+        elif [ "$(cat "$f")" = OLD ] && [ -n "$drop" ] &&
+          [ "$index" -ge "$swap" ] && [ "$index" -le "$drop" ]; then
+          windows=$((windows + 1))
+        else
+          left="$f ($(stat -c %s "$f") bytes)"
+        fi
+      done
+      [ "$where" != lost ] && [ "$got" != broken ] && [ "$left" = ok ] &&
+        ok || fail "SIGKILL at $name #$nth, $opts: source $where," \
+        "target $got, left $left"
+    done <"$work/calls"
+    echo "SIGKILL at each call, $opts: $index calls, $windows left a file" \
+      "under a hidden name where it must stay"
+  done
+  rm -r "$shm" new.dat
+  umount_last
+fi
+
 if mount_fs exfat "$PWD/ex"; then
   ln -s ex big_z
   for signal in INT TERM HUP QUIT USR1 ALRM; do

@@ -209,9 +209,8 @@ class TNuovoFileLinux final : public TNuovoFile {
   // moved aside just before the new file takes its place.
   bool Scambia(const TTesto& nome,
                std::unique_ptr<TVecchioBersaglio>* vecchio) override {
-    if (!Nascondi()) return false;
     SegnaliTrattenuti trattenuti;
-    if (!Chiudi()) return false;
+    if (!Nascondi() || !Chiudi()) return false;
     std::string nascosto;
     if (renameat2(AT_FDCWD, nome_.c_str(), AT_FDCWD, nome.c_str(),
                   RENAME_EXCHANGE) == 0) {
@@ -243,12 +242,14 @@ class TNuovoFileLinux final : public TNuovoFile {
     return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
   }
 
-  // In the place of the existing |destinazione| in one step: the new file's
-  // hidden name made durable first, as the rename destroys the old target.
+  // In the place of the existing |destinazione| in one step: a rename,
+  // which needs a name, so the data already on stable storage get a hidden
+  // one just before, made durable too, as the rename destroys the old
+  // target. A kill in between (the flush of the folder's entries) leaves
+  // the whole file under its hidden name.
   TEsito Sostituisci(const TTesto& destinazione) {
-    if (!Nascondi()) return TEsito::kFallito;
     SegnaliTrattenuti trattenuti;
-    if (!Chiudi() || !CartellaDurevole(cartella_) ||
+    if (!Nascondi() || !Chiudi() || !CartellaDurevole(cartella_) ||
         rename(nome_.c_str(), destinazione.c_str()) != 0) {
       return TEsito::kFallito;
     }
