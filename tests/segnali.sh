@@ -216,9 +216,10 @@ elif mount_fs ext4 "$PWD/e4"; then
     while read -r name nth _; do
       index=$((index + 1))
       prepare
-      strace -f -qq -o /dev/null -e trace="$name" \
+      # In a shell of its own, which tells of the kill to no one.
+      (strace -f -qq -o /dev/null -e trace="$name" \
         -e inject="$name:signal=KILL:when=$nth" \
-        "$tool" $opts "-d'x/a'" "$source" >/dev/null 2>&1
+        "$tool" $opts "-d'x/a'" "$source") >/dev/null 2>&1
       if same "$source" new.dat; then
         where=kept
       elif [ ! -e "$source" ] && same "$target" new.dat; then
@@ -268,27 +269,45 @@ if mount_fs exfat "$PWD/ex"; then
   done
   # A target that appears while a copy is written under its hidden name is
   # never replaced: a dated one stays and the copy fails; in place of a
-  # numbered one the copy takes the next number.
+  # numbered one the copy takes the next number. strace stops the tool at
+  # its first renameat2, the hidden file complete, while the target is
+  # written; then it goes on.
   head -c 64M /dev/urandom >mid.dat
   cp mid.dat ex/n.dat
   ln -s ex mid_z
   while read -r target args source; do
-    "$tool" -c "$args" "$source" >"$out" 2>"$err" &
+    if ! command -v strace >/dev/null; then
+      echo "skipped: exFAT, a name taken during the copy (no strace here)"
+      break
+    fi
+    strace -f -qq -o /dev/null -e trace=renameat2 \
+      -e inject=renameat2:signal=STOP:when=1 \
+      "$tool" -c "$args" "$source" >"$out" 2>"$err" &
     pid=$!
-    for ((i = 0; i < 3000; i++)); do
-      ls -A ex | grep -q '^\.tolbex-' && break
+    # The tool, strace's child, stops, or ends without stopping.
+    stopped=
+    until [ -n "$stopped" ] || ! kill -0 "$pid" 2>/dev/null; do
+      stopped=$(stopped_below "$pid")
+      sleep 0.01
     done
+    hidden=$(ls -A ex | grep -c '^\.tolbex-')
     printf 'altrui\n' >"ex/$target"
+    [ -n "$stopped" ] && kill -CONT "$stopped" 2>/dev/null
     wait "$pid"
     rc=$?
+    if [ -z "$stopped" ]; then
+      fail "exFAT, $args: the tool never reached its rename"
+      continue
+    fi
     case $args in
       -n) expect "exFAT: a number taken during the copy" 0 \
         "$(copied ex/n_002.dat)$nl$nl" ;;
       *) expect "exFAT: a dated name taken during the copy" 0 \
         "Errore durante la copia in \"mid_z/mid.dat\".$nl$nl" ;;
     esac
-    [ "$(cat "ex/$target")" = altrui ] && ! ls -A ex | grep -q '^\.tolbex-' &&
-      ok || fail "exFAT, $args: $(ls -A ex | xargs)"
+    [ "$hidden" = 1 ] && [ "$(cat "ex/$target")" = altrui ] &&
+      ! ls -A ex | grep -q '^\.tolbex-' &&
+      ok || fail "exFAT, $args: $hidden hidden then, now $(ls -A ex | xargs)"
   done <<'CASES'
 mid.dat -d'z/mid' mid.dat
 n_001.dat -n ex/n.dat
