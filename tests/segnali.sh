@@ -217,9 +217,12 @@ elif mount_fs ext4 "$PWD/e4"; then
       index=$((index + 1))
       prepare
       # In a shell of its own, which tells of the kill to no one.
-      (strace -f -qq -o /dev/null -e trace="$name" \
-        -e inject="$name:signal=KILL:when=$nth" \
-        "$tool" $opts "-d'x/a'" "$source") >/dev/null 2>&1
+      (
+        strace -f -qq -o /dev/null -e trace="$name" \
+          -e inject="$name:signal=KILL:when=$nth" \
+          "$tool" $opts "-d'x/a'" "$source"
+        true
+      ) >/dev/null 2>&1
       if same "$source" new.dat; then
         where=kept
       elif [ ! -e "$source" ] && same "$target" new.dat; then
