@@ -169,18 +169,6 @@ interrupt() {
   rc=$?
 }
 
-# stopped_below PID: the process below PID (its child, or theirs) that is
-# stopped, if one is.
-stopped_below() {
-  local child
-  for child in $(pgrep -P "$1"); do
-    case $(cut -d ' ' -f 3 "/proc/$child/stat" 2>/dev/null) in
-      t | T) echo "$child" && return ;;
-    esac
-    stopped_below "$child"
-  done
-}
-
 # run_tool ARGS...: runs the tool, through the emulator if there is one.
 run_tool() {
   if [ -n "$emulator" ]; then

@@ -283,19 +283,21 @@ if mount_fs exfat "$PWD/ex"; then
       echo "skipped: exFAT, a name taken during the copy (no strace here)"
       break
     fi
-    strace -f -qq -o /dev/null -e trace=renameat2 \
+    rm -f "$work/strace"
+    strace -f -qq -o "$work/strace" -e trace=renameat2 \
       -e inject=renameat2:signal=STOP:when=1 \
       "$tool" -c "$args" "$source" >"$out" 2>"$err" &
     pid=$!
-    # The tool, strace's child, stops, or ends without stopping.
+    # strace says when the tool has stopped, and which process it is.
     stopped=
     until [ -n "$stopped" ] || ! kill -0 "$pid" 2>/dev/null; do
-      stopped=$(stopped_below "$pid")
+      stopped=$(sed -n 's/^\([0-9]*\) *--- stopped by SIGSTOP.*/\1/p' \
+        "$work/strace" 2>/dev/null)
       sleep 0.01
     done
     hidden=$(ls -A ex | grep -c '^\.tolbex-')
     printf 'altrui\n' >"ex/$target"
-    [ -n "$stopped" ] && kill -CONT "$stopped" 2>/dev/null
+    [ -n "$stopped" ] && kill -CONT "$stopped"
     wait "$pid"
     rc=$?
     if [ -z "$stopped" ]; then
