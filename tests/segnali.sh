@@ -90,7 +90,9 @@ elif [ "$windows" = 1 ]; then
   # untouched, and no copy is left under a hidden name (a kill between the
   # new file's creation and its mark for deletion may leave it empty).
   # Before the tool's code runs, Wine's own handler ends a run with 0 and
-  # says so ("Terminating process"): counted apart.
+  # says so ("Terminating process"): counted apart, but only where Wine's
+  # trace shows that the run had not yet looked at its source, its first
+  # check, which comes after its own handler is in.
   mkfifo warm
   : >warm.txt
   "$emulator" "$TOLBEX_TIENI" warm.txt r <warm >/dev/null &
@@ -103,7 +105,7 @@ elif [ "$windows" = 1 ]; then
       printf 'OLD\n' >big_x.dat
       rm -f big_001.dat
       # shellcheck disable=SC2086
-      TOLBEX_WINEDEBUG=-all,fixme+console env --default-signal \
+      TOLBEX_WINEDEBUG=-all,fixme+console,trace+file env --default-signal \
         "$emulator" "$tool" $opts big.dat >"$out" 2>"$err" &
       pid=$!
       sleep "$delay"
@@ -130,8 +132,15 @@ elif [ "$windows" = 1 ]; then
       case $rc/$got/$line in
         58/*/* | 130/*/* | 137/*/*) outcome=interrupted ;;
         0/whole/Copiato*) outcome=whole ;;
-        0/untouched/) grep -q 'default_ctrl_handler Terminating process' \
-          "$err" && outcome=by_wine || outcome="exit 0 with nothing done" ;;
+        0/untouched/)
+          if ! grep -q 'default_ctrl_handler Terminating process' "$err"; then
+            outcome="exit 0 with nothing done"
+          elif grep -q 'GetFileAttributesW L"big.dat"' "$err"; then
+            outcome="exit 0 from Wine's handler after the tool's first check"
+          else
+            outcome=by_wine
+          fi
+          ;;
         *) outcome="exit $rc, $got, \"$line\"" ;;
       esac
       if [ -e "$work/timeout" ]; then
