@@ -129,7 +129,9 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
     fail "a long copy: standard output differs on a terminal"
   rm grande_001.bin ../out.terminal
   # Ctrl+C once the line shows: the line is cleared before the run ends.
+  # (The typescript of the run before goes first: its line is not this one.)
   printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
+  rm -f "$work/typescript"
   env --default-signal script -f -q -e -c "$command >/dev/null" \
     "$work/typescript" </dev/null >/dev/null &
   pid=$!
