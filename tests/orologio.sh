@@ -157,6 +157,7 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
   # control, whose terminal stops a background job that writes to it (stty
   # tostop). The job ends by itself, and the terminal shows no progress.
   printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
+  rm -f "$work/typescript"
   printf '%s\n' 'stty tostop' "$command >/dev/null &" 'wait $!' \
     'echo "job ended: $?"' 'kill -KILL %1 2>/dev/null' 'exit' |
     script -q -c 'bash --norc --noprofile -i' "$work/typescript" >/dev/null
