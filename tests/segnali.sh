@@ -110,16 +110,20 @@ elif [ "$windows" = 1 ]; then
       pid=$!
       sleep "$delay"
       kill "-$signal" "$pid" 2>/dev/null
-      (
-        trap - EXIT
-        sleep 300
-        kill -KILL "$pid" 2>/dev/null && echo timeout >"$work/timeout"
-      ) &
-      dog=$!
+      # It ends by itself, or is killed after 300 s and counted. (The shell
+      # keeps an ended job's number until it is waited for: no other
+      # process can be hit.)
+      timed_out=1
+      for ((tenths = 0; tenths < 3000; tenths++)); do
+        jobs -rp | grep -qx "$pid" || {
+          timed_out=0
+          break
+        }
+        sleep 0.1
+      done
+      [ "$timed_out" = 0 ] || kill -KILL "$pid" 2>/dev/null
       { wait "$pid"; } 2>/dev/null
       rc=$?
-      pkill -P "$dog" sleep
-      wait "$dog" 2>/dev/null
       [ "$signal" = INT ] && target=big_x.dat || target=big_001.dat
       case $(size "$target") in
         "$gib") got=whole ;;
@@ -143,9 +147,8 @@ elif [ "$windows" = 1 ]; then
           ;;
         *) outcome="exit $rc, $got, \"$line\"" ;;
       esac
-      if [ -e "$work/timeout" ]; then
+      if [ "$timed_out" = 1 ]; then
         fail "SIG$signal after ${delay} s, $opts: not ended within 300 s"
-        rm "$work/timeout"
       elif [ "$got" = partial ] || [ "$hidden" != 0 ] ||
         [ "$(size big.dat)" != "$gib" ]; then
         fail "SIG$signal after ${delay} s, $opts: target $got," \
