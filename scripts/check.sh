@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs whatever is missing (apt-get, as root), builds the presets and
-# runs every test: Linux natively, then with the sanitizers; the format and
-# static checks; each fuzzer for FUZZ_SECONDS (15 by default); Windows
-# x86_64 under Wine, then i686 under 32-bit Wine; then the packages: the
-# .deb and the two Windows .zip files.
+# Installs whatever is missing (apt-get, as root), then builds the presets
+# and runs every test, the Linux side and the Windows side at once: the
+# static release build, the native build, the format and static checks,
+# the sanitizers and the fuzzers (FUZZ_SECONDS each, 15 by default) beside
+# Wine's prefixes and the two Windows programs under Wine; then the
+# packages. Each step says how long it took; build/release/sezioni.md, the
+# table of which preset runs which section, is shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,6 +48,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 installa wine32:i386
 qemu32=0
+log=$(mktemp -d)  # each side's log
+trap 'rm -rf "$log"' EXIT
 # A kernel that does not start 32-bit x86 programs itself (some virtual
 # machines) starts them through qemu-user, registered for this run only.
 if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
@@ -55,7 +59,7 @@ if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   [ -e "$binfmt/tolbex-i386" ] ||
     printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
       >"$binfmt/register"
-  trap 'echo -1 >"$binfmt/tolbex-i386"' EXIT
+  trap 'echo -1 >"$binfmt/tolbex-i386"; rm -rf "$log"' EXIT
   echo "32-bit programs start through qemu-user here: this kernel does not run them"
   qemu32=1
 fi
@@ -76,38 +80,67 @@ for locale in it_IT.UTF-8 de_DE.UTF-8 ja_JP.UTF-8 ru_RU.UTF-8 en_US.UTF-8 \
   fi
 done
 
-# Wine makes its prefix on first use and says so on standard error; make it
-# now, before any test reads that stream.
-cmake/wine.sh wineboot --init >/dev/null 2>&1 || true
-cmake/wine32.sh wineboot --init >/dev/null 2>&1 || true
-
 # Warnings are errors here, for every preset, and only here: a first build
 # with a newer compiler than ours must not fail on a new warning.
 export TOLBEX_WARNINGS_AS_ERRORS=ON
-cmake --workflow --preset release
-cmake --workflow --preset linux
-scripts/lint.sh build/linux
-cmake --workflow --preset sanitize
-cmake --workflow --preset fuzz
-scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
-cmake --workflow --preset windows-x64
-if [ "$qemu32" = 1 ]; then
-  # Through qemu-user each run of the 32-bit program starts in about a
-  # minute: its unit tests and the signal table (SIGKILL), not the quick
-  # section's and the races' hundreds of runs.
-  cmake --preset windows-x86
-  cmake --build --preset windows-x86
-  echo "skipped: the quick section and the races for the 32-bit program" \
-    "(a run takes about a minute through qemu-user here)"
-  # Wine through qemu-user dies in the case of one file under two names (the
-  # 32-bit wineserver: "stack smashing detected") in most runs, whatever
-  # the tool's code; the 64-bit program runs it.
-  echo "skipped: the unit case of one file under two names for the 32-bit" \
-    "program (Wine through qemu-user dies in it here)"
-  GTEST_FILTER=-FileSystemTest.SameFileUnderTwoNames TOLBEX_QEMU=1 \
-    ctest --preset windows-x86 -L 'unit|signals|clock'
-  cpack --preset windows-x86
-else
-  cmake --workflow --preset windows-x86
-fi
-scripts/pacchetti.sh
+
+# passo NAME COMMAND...: runs COMMAND and says how long NAME took.
+passo() {
+  local inizio=$SECONDS
+  "${@:2}" || {
+    echo "== $1: failed after $((SECONDS - inizio)) s"
+    return 1
+  }
+  echo "== $1: $((SECONDS - inizio)) s"
+}
+
+# The Windows builds: Wine's prefixes (Wine makes one on first use and says
+# so on standard error: made here, before any test reads that stream), then
+# both programs. Through qemu-user, where each run of the 32-bit program
+# costs about a minute, that one runs only what it alone can show (the
+# windows-x86-qemu test preset; build/windows-x86/sezioni.md says what).
+prefisso() { "cmake/$1" wineboot --init >/dev/null 2>&1 || true; }
+x86_qemu() {
+  cmake --preset windows-x86 && cmake --build --preset windows-x86 &&
+    ctest --preset windows-x86-qemu && cpack --preset windows-x86
+}
+windows() {
+  passo "the 64-bit Wine prefix" prefisso wine.sh &&
+    passo windows-x64 cmake --workflow --preset windows-x64 &&
+    passo "the 32-bit Wine prefix" prefisso wine32.sh || return 1
+  if [ "$qemu32" = 1 ]; then
+    echo "skipped: for the 32-bit program all but its unit tests and the" \
+      "essentials (a run takes about a minute through qemu-user here)"
+    passo windows-x86 x86_qemu
+  else
+    passo windows-x86 cmake --workflow --preset windows-x86
+  fi
+}
+
+# The Linux builds, the static checks and the fuzzers.
+linux() {
+  passo release cmake --workflow --preset release &&
+    passo linux cmake --workflow --preset linux &&
+    passo lint scripts/lint.sh build/linux &&
+    passo sanitize cmake --workflow --preset sanitize &&
+    passo fuzz cmake --workflow --preset fuzz &&
+    passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+}
+
+# Two cores: the two sides at once. They share no mount, port or prefix;
+# each writes its own log, shown when it ends.
+inizio=$SECONDS
+linux >"$log/linux" 2>&1 &
+lato_linux=$!
+windows >"$log/windows" 2>&1 &
+lato_windows=$!
+esito=0
+for lato in linux windows; do
+  pid=lato_$lato
+  wait "${!pid}" || esito=1
+  cat "$log/$lato"
+done
+cat build/release/sezioni.md 2>/dev/null
+[ "$esito" = 0 ] || exit 1
+passo packages scripts/pacchetti.sh
+echo "== the test command: $((SECONDS - inizio)) s, packages installed before"

@@ -65,9 +65,10 @@ finish() {
     fail "mounts left: $(grep -F " $work" /proc/mounts)"
   fi
   # A FUSE daemon ends, and lets its loop device go, a moment after the
-  # unmount; a server's helpers a moment after the server.
+  # unmount; a server's helpers a moment after the server: waited for, up
+  # to a minute, however busy the machine.
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 600; i++)); do
     pgrep -f -- "$work/" >/dev/null ||
       losetup -a 2>/dev/null | grep -qF "$work/" || break
     sleep 0.1

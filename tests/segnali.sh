@@ -8,7 +8,7 @@
 # replaced. Then power cuts (root): a file system shut down right after a
 # run, as a power cut would, loses nothing the run destroyed.
 # The Windows program, under Wine, runs the first table: there SIGINT is
-# the console's Ctrl+C. TOLBEX_QEMU=1 says that Wine runs through qemu-user.
+# the console's Ctrl+C.
 # Usage: segnali.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -29,14 +29,7 @@ ended_by() {
     echo $((128 + $(kill -l "$1")))
   fi
 }
-signals="INT KILL"
-if [ "${TOLBEX_QEMU:-0}" = 1 ]; then
-  # A 32-bit program started through qemu-user gets its signals as qemu
-  # emulates them, and Wine's Ctrl+C thread does not survive that.
-  echo "skipped: SIGINT, Ctrl+C for Wine, through qemu-user"
-  signals=KILL
-fi
-for signal in $signals; do
+for signal in INT KILL; do
   while read -r target opts; do
     printf 'OLD\n' >big_x.dat
     # shellcheck disable=SC2086
@@ -76,10 +69,7 @@ done
 rm big_y "$shm"/* 2>/dev/null
 rmdir "$shm"
 
-if [ "$windows" = 1 ] && [ "${TOLBEX_QEMU:-0}" = 1 ]; then
-  echo "skipped: Ctrl+C and SIGKILL at instants over a whole run, through" \
-    "qemu-user (a run takes about a minute)"
-elif [ "$windows" = 1 ]; then
+if [ "$windows" = 1 ]; then
   # Ctrl+C (SIGINT under Wine) and SIGKILL at instants spread over a whole
   # run, from its first milliseconds to its end, with a wineserver kept
   # running (by a program that holds a file open) so that the early

@@ -13,10 +13,11 @@ free_port() {
   done
   return 1
 }
-# listening PORT: waits up to 5 s for a server on PORT.
+# listening PORT: waits for a server on PORT, up to a minute however busy
+# the machine.
 listening() {
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 600; i++)); do
     ss -Htln "sport = :$1" | grep -q . && return 0
     sleep 0.1
   done
