@@ -13,6 +13,7 @@ usage=$(
 tolbex
 expect "usage" 0 "${usage%x}"
 
+mkdir files && cd files || exit 1
 printf 'uno\n' >questo.txt
 tolbex -n questo.txt
 expect "-n renames" 0 "$(renamed questo_001.txt)$nl$nl"
@@ -20,5 +21,6 @@ tolbex -c -n questo_001.txt
 expect "-c -n copies" 0 "$(copied questo_001_001.txt)$nl$nl"
 [ "$(cat questo_001_001.txt)" = uno ] && only questo_001.txt questo_001_001.txt &&
   ok || fail "files on disk: $(ls -A | xargs)"
+cd .. && rm -r files
 
 finish
