@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs whatever is missing (apt-get, as root), then builds the presets
-# and runs every test, the Linux side and the Windows side at once: the
-# static release build, the native build, the format and static checks,
-# the sanitizers and the fuzzers (FUZZ_SECONDS each, 15 by default) beside
-# Wine's prefixes and the two Windows programs under Wine; then the
-# packages. Each step says how long it took; build/release/sezioni.md, the
+# and runs every test, in two sides at once: the static release build, the
+# native build and the format and static checks; beside them Wine's
+# prefixes, the two Windows programs under Wine, the sanitizers and the
+# fuzzers (FUZZ_SECONDS each, 15 by default). Then the packages. Each step says how long it took; build/release/sezioni.md, the
 # table of which preset runs which section, is shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,48 +93,51 @@ passo() {
   echo "== $1: $((SECONDS - inizio)) s"
 }
 
-# The Windows builds: Wine's prefixes (Wine makes one on first use and says
-# so on standard error: made here, before any test reads that stream), then
-# both programs. Through qemu-user, where each run of the 32-bit program
-# costs about a minute, that one runs only what it alone can show (the
-# windows-x86-qemu test preset; build/windows-x86/sezioni.md says what).
+# The two sides run at once, each a chain of steps that share no mount,
+# port or Wine prefix with the other's, about as long as each other on two
+# cores; each writes its own log, shown when it ends.
+#
+# The first: the build that ships (static, with the heavy sections), the
+# everyday build, and the format and static checks on it.
+primo() {
+  passo release cmake --workflow --preset release &&
+    passo linux cmake --workflow --preset linux &&
+    passo lint scripts/lint.sh build/linux
+}
+
+# The second: Wine's prefixes (Wine makes one on first use and says so on
+# standard error: made here, before any test reads that stream), both
+# Windows programs, then the sanitizers and the fuzzers. Through qemu-user,
+# where each run of the 32-bit program costs about a minute, that one runs
+# only what it alone can show (the windows-x86-qemu test preset;
+# build/windows-x86/sezioni.md says what).
 prefisso() { "cmake/$1" wineboot --init >/dev/null 2>&1 || true; }
 x86_qemu() {
   cmake --preset windows-x86 && cmake --build --preset windows-x86 &&
     ctest --preset windows-x86-qemu && cpack --preset windows-x86
 }
-windows() {
-  passo "the 64-bit Wine prefix" prefisso wine.sh &&
-    passo windows-x64 cmake --workflow --preset windows-x64 &&
-    passo "the 32-bit Wine prefix" prefisso wine32.sh || return 1
+secondo() {
+  passo "the Wine prefixes" eval 'prefisso wine.sh; prefisso wine32.sh' &&
+    passo windows-x64 cmake --workflow --preset windows-x64 || return 1
   if [ "$qemu32" = 1 ]; then
     echo "skipped: for the 32-bit program all but its unit tests and the" \
       "essentials (a run takes about a minute through qemu-user here)"
     passo windows-x86 x86_qemu
   else
     passo windows-x86 cmake --workflow --preset windows-x86
-  fi
-}
-
-# The Linux builds, the static checks and the fuzzers.
-linux() {
-  passo release cmake --workflow --preset release &&
-    passo linux cmake --workflow --preset linux &&
-    passo lint scripts/lint.sh build/linux &&
+  fi &&
     passo sanitize cmake --workflow --preset sanitize &&
     passo fuzz cmake --workflow --preset fuzz &&
     passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 }
 
-# Two cores: the two sides at once. They share no mount, port or prefix;
-# each writes its own log, shown when it ends.
 inizio=$SECONDS
-linux >"$log/linux" 2>&1 &
-lato_linux=$!
-windows >"$log/windows" 2>&1 &
-lato_windows=$!
+primo >"$log/primo" 2>&1 &
+lato_primo=$!
+secondo >"$log/secondo" 2>&1 &
+lato_secondo=$!
 esito=0
-for lato in linux windows; do
+for lato in primo secondo; do
   pid=lato_$lato
   wait "${!pid}" || esito=1
   cat "$log/$lato"
