@@ -153,31 +153,38 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
     std::vector<std::string> cartelle;
     std::vector<std::string> collegamenti;  // to files
   };
-  for (const Caso& c : std::vector<Caso>{
-           {"report.txt", 700, {}, {}, {}},
-           {"report.txt", 700, {"report_2BD.txt"}, {}, {}},
-           // Not numbered names of report.txt: read past, never counted.
-           // Letters past F: read as digits, 2AT and 2BN would be 2BD and
-           // 2C7, the numbers the search looks at.
-           {"report.txt",
-            700,
-            {"report_02BD.txt", "report_2bd.txt", "report_2BD.TXT",
-             "xreport_2BD.txt", "report_2BD", "report_-2BD.txt",
-             "report_100000000.txt", "report_2AT.txt", "report_2BN.txt"},
-            {},
-            {}},
-           // ":" follows "9": read as a digit, 2B: would be 2BA, the answer.
-           {"report.txt", 697, {"report_2B:.txt", "report_2B@.txt"}, {}, {}},
-           {"report.txt", 700, {}, {"report_2BD.txt"}, {}},
-           {"report.txt", 700, {}, {}, {"report_2BD.txt", "report_2C7.txt"}},
-           {"dati.2018/report",
-            1000,
-            {"report_3E9", "altro/report_3E9"},
-            {},
-            {}},
-           // At the root: the folder is "/", not the current one.
-           {"/report.txt", 700, {"report_2BD.txt"}, {}, {}},
-       }) {
+  std::vector<Caso> casi = {
+      {"report.txt", 700, {}, {}, {}},
+      {"report.txt", 700, {"report_2BD.txt"}, {}, {}},
+      // Not numbered names of report.txt: read past, never counted.
+      // Letters past F: read as digits, 2AT and 2BN would be 2BD and
+      // 2C7, the numbers the search looks at.
+      {"report.txt",
+       700,
+       {"report_02BD.txt", "report_2bd.txt", "report_2BD.TXT",
+        "xreport_2BD.txt", "report_2BD", "report_-2BD.txt",
+        "report_100000000.txt", "report_2AT.txt", "report_2BN.txt"},
+       {},
+       {}},
+      // ":" follows "9": read as a digit, 2B: would be 2BA, the answer.
+      {"report.txt", 697, {"report_2B:.txt", "report_2B@.txt"}, {}, {}},
+      {"report.txt", 700, {}, {"report_2BD.txt"}, {}},
+      {"report.txt", 700, {}, {}, {"report_2BD.txt", "report_2C7.txt"}},
+      {"dati.2018/report", 1000, {"report_3E9", "altro/report_3E9"}, {}, {}},
+      // At the root: the folder is "/", not the current one.
+      {"/report.txt", 700, {"report_2BD.txt"}, {}, {}},
+  };
+  // ":" to "@" lie between "9" and "A"; read through the letters' rule
+  // they would be 3 to 9: each stands where that reading would take the
+  // answer, 2B3 to 2B9.
+  for (char c = ':'; c <= '@'; ++c) {
+    casi.push_back({"report.txt",
+                    0x2B2u + static_cast<std::uint32_t>(c - ':'),
+                    {std::string("report_2B") + c + ".txt"},
+                    {},
+                    {}});
+  }
+  for (const Caso& c : casi) {
     SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(c.fino_a));
     std::vector<TTesto> risultati;
     std::vector<int> sonde;

@@ -312,40 +312,73 @@ TEST_F(FileSystemTest, AReplacementOntoTheSourceThroughAnotherMount) {
 // What a run destroys, an old target or the source of a move, waits for its
 // replacement to be on stable storage; a flush that fails (EIO, or ENOSPC
 // on a network or thin disk) fails the run, and nothing is destroyed. A
-// plain copy destroys nothing, and does not wait.
+// plain copy destroys nothing, and does not wait. A flush with nothing to
+// flush (EINVAL: a file system or a file that cannot be flushed) is done.
 TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
   std::optional<fs::path> altrove = Lontana(cartella_);
   if (!altrove) GTEST_SKIP() << "no second file system";
   const TTesto a = Nome("a"), b = Nome("b");
   const TTesto lontana_b = (*altrove / "b").native();
+  using TVoci = std::vector<std::string>;
   const struct {
     const char* nome;
     std::function<bool()> opera;
-    bool riesce;
+    bool attende;    // for the disk: fails with the flush
+    TVoci qui, la;   // the names left, here and there, when it is done
+    fs::path nuovo;  // the file that then holds the new data
   } casi[] = {
-      {"-s -c", [&] { return Sostituisci(a, b, true); }, false},
-      {"-s across", [&] { return Sostituisci(a, lontana_b, false); }, false},
-      {"a move across", [&] { return Sposta(a, (*altrove / "c").native()); },
-       false},
-      {"-c", [&] { return Copia(a, Nome("c")); }, true},
+      {"-s -c",
+       [&] { return Sostituisci(a, b, true); },
+       true,
+       {"a", "b"},
+       {"b"},
+       cartella_ / "b"},
+      {"-s across",
+       [&] { return Sostituisci(a, lontana_b, false); },
+       true,
+       {"b"},
+       {"b"},
+       *altrove / "b"},
+      {"a move across",
+       [&] { return Sposta(a, (*altrove / "c").native()); },
+       true,
+       {"b"},
+       {"b", "c"},
+       *altrove / "c"},
+      {"-c",
+       [&] { return Copia(a, Nome("c")); },
+       false,
+       {"a", "b", "c"},
+       {"b"},
+       cartella_ / "c"},
   };
-  for (int errore : {EIO, ENOSPC}) {
+  for (int errore : {EIO, ENOSPC, EINVAL}) {
     for (const auto& caso : casi) {
       SCOPED_TRACE(std::string(caso.nome) + " " + std::to_string(errore));
+      for (const fs::path& cartella : {cartella_, *altrove}) {
+        for (const auto& voce : fs::directory_iterator(cartella)) {
+          fs::remove(voce.path());
+        }
+      }
       Scrivi("a", "nuovo");
       Scrivi("b", "vecchio");
       Scrivi(lontana_b, "vecchio");
       const std::optional<bool> fatto =
           ConGuasti({{SYS_fsync, errore}, {SYS_fdatasync, errore}}, caso.opera);
       SALTA_SENZA_SECCOMP(fatto);
-      EXPECT_EQ(*fatto, caso.riesce);
-      EXPECT_EQ(Leggi("a"), "nuovo");
-      EXPECT_EQ(Leggi("b"), "vecchio");
-      EXPECT_EQ(Leggi(lontana_b), "vecchio");
-      const std::vector<std::string> qui = {"a", "b"}, con_c = {"a", "b", "c"};
-      EXPECT_EQ(Voci(), caso.riesce ? con_c : qui);
-      EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
-      fs::remove(Nome("c"));
+      const bool riesce = !caso.attende || errore == EINVAL;
+      ASSERT_EQ(*fatto, riesce);
+      if (riesce) {
+        EXPECT_EQ(Voci(), caso.qui);
+        EXPECT_EQ(Voci(*altrove), caso.la);
+        EXPECT_EQ(Leggi(caso.nuovo), "nuovo");
+      } else {
+        EXPECT_EQ(Leggi("a"), "nuovo");
+        EXPECT_EQ(Leggi("b"), "vecchio");
+        EXPECT_EQ(Leggi(lontana_b), "vecchio");
+        EXPECT_EQ(Voci(), (TVoci{"a", "b"}));
+        EXPECT_EQ(Voci(*altrove), TVoci{"b"});
+      }
     }
   }
   fs::remove_all(*altrove);
