@@ -29,6 +29,8 @@ ended_by() {
     echo $((128 + $(kill -l "$1")))
   fi
 }
+# Wine says when its own handler ends a run (see below).
+[ "$windows" = 1 ] && export TOLBEX_WINEDEBUG=-all,fixme+console
 for signal in INT KILL; do
   while read -r target opts; do
     printf 'OLD\n' >big_x.dat
@@ -52,7 +54,9 @@ for signal in INT KILL; do
       echo "skipped: SIGINT during $opts (Ctrl+C came after the run had" \
         "done its work)"
     elif [ "$rc" != "$(ended_by "$signal")" ]; then
-      fail "SIG$signal, $opts: not ended by the signal: exit status $rc"
+      fail "SIG$signal, $opts: not ended by the signal: exit status $rc," \
+        "target $done, $left temporaries, \"$(tr -d '\r\n' <"$out")\"," \
+        "$(tr -d '\r' <"$err" | head -c 300)"
     elif [ "$left" = 0 ] && [ "$done" != partial ] && [ "$done" != lost ]; then
       ok
     else
