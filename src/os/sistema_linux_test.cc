@@ -20,8 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -382,6 +384,55 @@ TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
     }
   }
   fs::remove_all(*altrove);
+}
+
+// A signal the caller ignores or handles stays so: the run's own handler,
+// which takes a hidden name away, goes in only where the signal's default
+// would end the process, and such a signal during the copy ends nothing.
+// In a process of its own, in which no handler of the run went in yet.
+std::atomic<int> g_presi{0};
+extern "C" void Prendi(int /*segnale*/) { ++g_presi; }
+
+TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Scrivi("a", std::string(std::size_t{8} << 20, 'x'));
+  Scrivi("b", "vecchio");
+  const TTesto a = Nome("a"), b = Nome("b");
+  const auto azione = [](int segnale) {
+    struct sigaction azione = {};
+    sigaction(segnale, nullptr, &azione);
+    return azione.sa_handler;
+  };
+  EXPECT_EXIT(
+      {
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGUSR1, Prendi);
+        struct TSegnala final : TAvanzamento {
+          void Avanza(std::uint64_t /*fatti*/,
+                      std::uint64_t /*totale*/) override {
+            raise(SIGHUP);
+            raise(SIGUSR1);
+          }
+          void AttesaDisco() override {}
+        } segnala;
+        auto file = sistema_.PreparaCopia(a, b, &segnala);
+        const bool fatto = file != nullptr && file->Sostituisci(b);
+        file.reset();
+        // The run's handler went in for a signal left at its default.
+        const bool preparati = azione(SIGUSR2) != SIG_DFL;
+        raise(SIGHUP);
+        raise(SIGUSR1);
+        std::fprintf(stderr, "done %d, handlers in %d, caught %d\n", fatto,
+                     preparati, g_presi.load());
+        std::exit(fatto && preparati && g_presi.load() >= 2 &&
+                          azione(SIGHUP) == SIG_IGN &&
+                          azione(SIGUSR1) == Prendi &&
+                          Leggi("b") == Leggi("a") &&
+                          Voci() == std::vector<std::string>{"a", "b"}
+                      ? 0
+                      : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A copy tells how far it is, from nothing to all of it, a step at a time,
