@@ -128,6 +128,19 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
   same "$out" ../out.terminal && ok ||
     fail "a long copy: standard output differs on a terminal"
   rm grande_001.bin ../out.terminal
+  # Standard output on the same terminal: the line is cleared, from its
+  # start, before the message, which stands alone on its line.
+  printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
+  script -q -e -c "$command" "$work/typescript" </dev/null >/dev/null
+  rc=$?
+  shown=$(terminal_output; echo .)
+  rest=${shown##*$'\e[K'}
+  before=${shown%$'\e[K'*}
+  [ "$rc" = 0 ] && [[ $before == *$'\r' ]] &&
+    [[ $rest == "$(copied grande_001.bin)"$'\r'* ]] && ok ||
+    fail "a long copy, both outputs on a terminal: the line is not cleared" \
+      "before the message: $(printf '%s' "${shown: -120}" | od -c | head -n 8)"
+  rm grande_001.bin
   # Ctrl+C once the line shows: the line is cleared before the run ends.
   # (The typescript of the run before goes first: its line is not this one.)
   printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
