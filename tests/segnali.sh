@@ -330,7 +330,12 @@ cd .. && rm -rf cut
 # --- a power cut right after a run: xfs_io's shutdown stops the file
 # system at once, dropping every block not yet on disk, as a cut does.
 # Mounted again, whatever the run destroyed (the source of a move, an old
-# target) has its complete replacement there.
+# target) has its complete replacement there. A cut that writes the
+# journal first ("shutdown -f") keeps every name given before it; one that
+# drops it ("shutdown") keeps only what was flushed, and so shows whether
+# the folder of a name given across file systems was flushed before the
+# source or the old target went. There a hidden name may be left behind:
+# counted, not failed.
 mkdir cuts && cd cuts || exit 1
 if ! command -v xfs_io >/dev/null; then
   echo "skipped: power cuts (no xfs_io here)"
@@ -348,13 +353,14 @@ elif is_root "power cuts"; then
       echo "broken ($(stat -c %s "$1" 2>/dev/null || echo none) bytes)"
     fi
   }
+  hidden=0
   for type in xfs ext4; do
     # Without reflinks, xfs copies data as ext4 does.
     case $type in
       xfs) options=(-m reflink=0) ;;
       *) options=() ;;
     esac
-    while read -r case_name old opts source; do
+    while read -r case_name cut old opts source; do
       image=$(mktemp -p "$work" "$type.XXXXXX")
       truncate -s 320M "$image" &&
         "mkfs.$type" -q "${options[@]}" "$image" >/dev/null 2>&1 &&
@@ -374,7 +380,10 @@ elif is_root "power cuts"; then
         *) expect "$type, $case_name" 0 "$(renamed "${source%.txt}_x/t.txt")$nl$nl" ;;
       esac
       [ -e "$source" ] && kept=1 || kept=0
-      xfs_io -x -c "shutdown -f" m
+      case $cut in
+        writes) xfs_io -x -c "shutdown -f" m ;;
+        *) xfs_io -x -c "shutdown" m ;;
+      esac
       umount_last && mount -o loop "$image" m && mounted "$PWD/m" || {
         fail "$type, $case_name: cannot mount it again"
         break
@@ -386,17 +395,21 @@ elif is_root "power cuts"; then
       if [ "$got" = new ] || { [ "$kept" = 1 ] && [ "$old" = 1 ] && [ "$got" = old ]; }; then
         ok
       else
-        fail "$type, $case_name: after the cut the target is $got," \
-          "the source $([ "$kept" = 1 ] && echo kept || echo removed)"
+        fail "$type, $case_name, a cut that $cut the journal: after it the" \
+          "target is $got, the source $([ "$kept" = 1 ] && echo kept || echo removed)"
       fi
+      hidden=$((hidden + $(ls -A m | grep -c '^\.tolbex-')))
       umount_last
       rm -f "$image" "$source" "${source%.txt}_x"
     done <<CASES
-move 0 -d'x/t' $shm/a.txt
--s-move 1 -s_-d'x/t' $shm/a.txt
--s-c 1 -s_-c_-d'x/t' m/a.txt
+move writes 0 -d'x/t' $shm/a.txt
+-s-move writes 1 -s_-d'x/t' $shm/a.txt
+-s-c writes 1 -s_-c_-d'x/t' m/a.txt
+move drops 0 -d'x/t' $shm/a.txt
+-s-move drops 1 -s_-d'x/t' $shm/a.txt
 CASES
   done
+  echo "power cuts: $hidden hidden names left on the file systems cut"
   rm -r "$shm"
 fi
 cd .. && rm -r cuts
