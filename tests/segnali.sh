@@ -5,7 +5,7 @@
 # system has no unnamed files (exFAT, mounted as root), every signal whose
 # default ends the process (here SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 # SIGALRM) removes the named one, and a target that appears meanwhile is never
-# replaced. Then power cuts (root): a file system shut down right after a
+# replaced; a hang-up the caller ignores ends nothing. Then power cuts (root): a file system shut down right after a
 # run, as a power cut would, loses nothing the run destroyed.
 # The Windows program, under Wine, runs the first table: there SIGINT is
 # the console's Ctrl+C.
@@ -175,6 +175,35 @@ if [ "$windows" = 1 ]; then
   finish
   exit
 fi
+# A hang-up the caller ignores (nohup, trap '' HUP) ends nothing: sent at
+# each flush and each name given of a replacing copy (strace), it leaves
+# the run to end as it would, with its work done and nothing left; left at
+# its default, the same hang-up ends the run, with nothing changed.
+if command -v strace >/dev/null; then
+  head -c 64M /dev/urandom >hup.dat
+  calls=fsync,linkat,renameat2,unlink
+  for ignored in 1 0; do
+    printf 'OLD\n' >hup_x.dat
+    (
+      [ "$ignored" = 1 ] && trap '' HUP
+      strace -f -qq -o /dev/null -e trace="$calls" \
+        -e inject="$calls:signal=HUP" "$tool" -s -c "-d'x'" hup.dat
+    ) >"$out" 2>/dev/null
+    rc=$?
+    left=$(ls -A | grep -c '^\.tolbex-')
+    if [ "$ignored" = 1 ]; then
+      [ "$rc" = 0 ] && same hup_x.dat hup.dat && [ "$left" = 0 ] && ok ||
+        fail "a hang-up ignored: exit code $rc, $left temporaries," \
+          "target $(stat -c %s hup_x.dat) bytes"
+    else
+      [ "$rc" = 129 ] && [ "$(cat hup_x.dat)" = OLD ] && [ "$left" = 0 ] &&
+        ok || fail "a hang-up at its default: exit code $rc, $left" \
+        "temporaries, target $(stat -c %s hup_x.dat) bytes"
+    fi
+  done
+  rm -f hup.dat hup_x.dat
+fi
+
 # SIGKILL at each system call of a replacement once its data are copied:
 # -s -c on ext4, and -s moving from a tmpfs to ext4. strace stops the tool
 # at that very call (its Nth call of that name, counted in a run traced
