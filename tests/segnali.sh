@@ -4,9 +4,10 @@
 # SIGKILL once its new file is open, leave nothing behind; where the file
 # system has no unnamed files (exFAT, mounted as root), every signal whose
 # default ends the process (here SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-# SIGALRM) removes the named one, and a target that appears meanwhile is never
-# replaced; a hang-up the caller ignores ends nothing. Then power cuts (root): a file system shut down right after a
-# run, as a power cut would, loses nothing the run destroyed.
+# SIGALRM) removes the named one, and a target that appears meanwhile is
+# never replaced; a hang-up the caller ignores ends nothing. Then power cuts
+# (root): a file system shut down right after a run, as a power cut would,
+# loses nothing the run destroyed.
 # The Windows program, under Wine, runs the first table: there SIGINT is
 # the console's Ctrl+C.
 # Usage: segnali.sh PATH_TO_TOLBEX
