@@ -3,7 +3,8 @@
 # and runs every test, in two sides at once: the static release build, the
 # native build and the format and static checks; beside them Wine's
 # prefixes, the two Windows programs under Wine, the sanitizers and the
-# fuzzers (FUZZ_SECONDS each, 15 by default). Then the packages. Each step says how long it took; build/release/sezioni.md, the
+# fuzzers (FUZZ_SECONDS each, 15 by default); the packages, each on its
+# side. Each step says how long it took; build/release/sezioni.md, the
 # table of which preset runs which section, is shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
   clang clang-tidy clang-format libbenchmark-dev
   groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs xfsprogs
+  dpkg-dev build-essential debhelper bash-completion autopkgtest
   btrfs-progs attr acl iproute2 openssh-server openssh-client sshfs samba strace
   smbnetfs
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
@@ -97,12 +99,13 @@ passo() {
 # port or Wine prefix with the other's, about as long as each other on two
 # cores; each writes its own log, shown when it ends.
 #
-# The first: the build that ships (static, with the heavy sections), the
-# everyday build, and the format and static checks on it.
+# The first: the static build (with the heavy sections), the everyday
+# build, the format and static checks on it, and the Debian package.
 primo() {
   passo release cmake --workflow --preset release &&
     passo linux cmake --workflow --preset linux &&
-    passo lint scripts/lint.sh build/linux
+    passo lint scripts/lint.sh build/linux &&
+    passo "the Debian package" scripts/pacchetti.sh debian
 }
 
 # The second: Wine's prefixes (Wine makes one on first use and says so on
@@ -126,6 +129,7 @@ secondo() {
   else
     passo windows-x86 cmake --workflow --preset windows-x86
   fi &&
+    passo "the Windows archives" scripts/pacchetti.sh windows &&
     passo sanitize cmake --workflow --preset sanitize &&
     passo fuzz cmake --workflow --preset fuzz &&
     passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
@@ -144,5 +148,4 @@ for lato in primo secondo; do
 done
 cat build/release/sezioni.md 2>/dev/null
 [ "$esito" = 0 ] || exit 1
-passo packages scripts/pacchetti.sh
 echo "== the test command: $((SECONDS - inizio)) s, packages installed before"

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Checks the packages that the release and Windows presets built: the .deb
-# installs into a scratch root, where its tool runs and its manual page
-# renders, and lintian finds nothing to warn about; each Windows .zip holds
+# Checks the packages. Usage: pacchetti.sh debian | windows
+#
+# debian: builds the Debian package from a copy of the tree with
+# dpkg-buildpackage, as a distribution would (its unit tests and quick
+# sections run by dh_auto_test), and checks that lintian finds nothing to
+# warn about, that the tool it installs passes the quick sections
+# (autopkgtest, as root), that its bash completion completes the options and
+# file names, and that a second build, from another folder, at another
+# time, with another umask, locale and time zone, gives the same bytes.
+#
+# windows (after the Windows presets' workflows): each .zip holds
 # tolbex.exe, with the version in its resource and a manifest that takes
-# long paths, and README.txt; the 64-bit one runs under Wine. Usage: pacchetti.sh (after the presets' workflows)
+# long paths, and README.txt; the 64-bit one runs under Wine; a second
+# build, from another folder, gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
@@ -11,39 +20,167 @@ version=$(sed -n 's/^project(tolbex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-deb=build/release/tolbex_${version}_amd64.deb
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
-dpkg -x "$deb" "$work/root"
-mkdir "$work/run" && cd "$work/run"
-printf 'ciao\n' >questo.txt
-out=$("$work/root/usr/bin/tolbex" -n questo.txt)
-[ "$out" = $'Rinominato file origine in "questo_001.txt".\r\n\r' ] ||
-  { echo "the installed tool wrote: $out" >&2; exit 1; }
-cd "$here"
-zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | groff -ww -man -Tutf8 -z
-zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | grep "tolbex $version" >/dev/null
-if ! lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
-  cat "$work/lintian" >&2
-  exit 1
-fi
-echo "$deb: installs, runs and passes lintian"
+# copia FOLDER: the tree's files (those git tracks, as they are now, and new
+# ones it does not ignore) copied to FOLDER, without the builds.
+copia() {
+  mkdir -p "$1"
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -xf - -C "$1"
+}
 
-for build in windows-x64:win64 windows-x86:win32; do
-  zip=build/${build%%:*}/tolbex-$version-${build##*:}.zip
-  rm -rf "$work/zip" && mkdir "$work/zip"
-  (cd "$work/zip" && cmake -E tar xf "$here/$zip")
-  exe=$(find "$work/zip" -name tolbex.exe)
-  [ -n "$exe" ] && [ -n "$(find "$work/zip" -name README.txt)" ]
-  # The version resource holds the version in UTF-16. (grep reads all: with
-  # -q it could stop early, and strings would die of SIGPIPE.)
-  strings -el "$exe" | grep -x "$version" >/dev/null
-  strings "$exe" | grep '<longPathAware .*>true</longPathAware>' >/dev/null
-  if [ "${build##*:}" = win64 ]; then
-    mkdir -p "$work/wine" && cd "$work/wine" && printf 'ciao\n' >questo.txt
-    out=$("$here/cmake/wine.sh" "$exe" -n questo.txt)
-    [ "$out" = $'Rinominato file origine in "questo_001.txt".\r\n\r' ] ||
-      { echo "tolbex.exe from the zip wrote: $out" >&2; exit 1; }
-    cd "$here"
+debian() {
+  local changelog deb a b
+  changelog=$(dpkg-parsechangelog -l debian/changelog -SVersion)
+  [ "$changelog" = "$version" ] || {
+    echo "debian/changelog says $changelog, CMakeLists.txt $version" >&2
+    return 1
+  }
+  a=$work/a/tolbex
+  b=$work/b/another-folder
+  copia "$a"
+  (cd "$a" && dpkg-buildpackage -us -uc -b) >"$work/build-a" 2>&1 || {
+    tail -n 60 "$work/build-a" >&2
+    return 1
+  }
+  grep -E '^[0-9]+/[0-9]+ Test|tests passed' "$work/build-a"
+  deb=$work/a/tolbex_${version}_amd64.deb
+  # Compiled and linked with dpkg-buildflags' flags, every hardening one
+  # included, against the system's libraries.
+  dpkg -x "$deb" "$work/root"
+  grep -q -- '-fstack-protector-strong .*-D_FORTIFY_SOURCE=2 .*-Wl,-z,relro -Wl,-z,now .*-o tolbex ' \
+    "$work/build-a" &&
+    readelf -d "$work/root/usr/bin/tolbex" | grep -q 'NEEDED.*libc\.so' &&
+    readelf -d "$work/root/usr/bin/tolbex" | grep -q 'FLAGS_1.*NOW.*PIE' || {
+    echo "$deb: the tool is not built as dpkg-buildflags says" >&2
+    return 1
+  }
+  zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | groff -ww -man -Tutf8 -z
+  zcat "$work/root/usr/share/man/man1/tolbex.1.gz" |
+    grep "tolbex $version" >/dev/null
+  if ! lintian --fail-on error,warning --info \
+    "$work/a/tolbex_${version}_amd64.changes" >"$work/lintian" 2>&1; then
+    cat "$work/lintian" >&2
+    return 1
   fi
-  echo "$zip: holds tolbex.exe $version, with its manifest, and README.txt"
-done
+  grep -v 'running with root privileges' "$work/lintian" || true
+  echo "$deb: built by dpkg-buildpackage, its tests passed; lintian finds nothing"
+
+  completamento "$work/root"
+
+  # The tests of the installed package, which autopkgtest installs: as
+  # root only, and taken away again unless it was there before.
+  if [ "$(id -u)" != 0 ]; then
+    echo "skipped: autopkgtest (it installs the package: root only)"
+  else
+    local prima=0
+    dpkg-query -W -f='${Status}' tolbex 2>/dev/null | grep -q 'ok installed' &&
+      prima=1
+    if ! autopkgtest "$deb" "$a/" -- null >"$work/autopkgtest" 2>&1; then
+      tail -n 40 "$work/autopkgtest" >&2
+      return 1
+    fi
+    [ "$prima" = 1 ] || dpkg -r tolbex >/dev/null
+    grep -E 'passed, [0-9]+ failed|PASS' "$work/autopkgtest"
+    echo "$deb: autopkgtest passed on the installed tool"
+  fi
+
+  # The same bytes from another folder, another time, umask, locale and
+  # time zone (the tests, which change nothing in the package, left out).
+  copia "$b"
+  sleep 1
+  (
+    cd "$b" && umask 077 &&
+      LC_ALL=C.UTF-8 TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck \
+        dpkg-buildpackage -us -uc -b
+  ) >"$work/build-b" 2>&1 || {
+    tail -n 60 "$work/build-b" >&2
+    return 1
+  }
+  if ! cmp "$deb" "$work/b/tolbex_${version}_amd64.deb"; then
+    command -v diffoscope >/dev/null &&
+      diffoscope "$deb" "$work/b/tolbex_${version}_amd64.deb" >&2
+    echo "two builds of the Debian package differ" >&2
+    return 1
+  fi
+  echo "$deb: two builds, in two folders, give the same bytes"
+}
+
+# completamento ROOT: the bash completion installed in ROOT completes the
+# options after "-" and file names elsewhere.
+completamento() {
+  local root=$1
+  mkdir "$work/completamento" && cd "$work/completamento"
+  : >questo.txt
+  : >quello.txt
+  bash --norc --noprofile -c '
+    . /usr/share/bash-completion/bash_completion
+    . "$1/usr/share/bash-completion/completions/tolbex"
+    completa() {
+      COMP_WORDS=("$@")
+      COMP_CWORD=$(($# - 1))
+      COMP_LINE="$*"
+      COMP_POINT=${#COMP_LINE}
+      COMPREPLY=()
+      _tolbex tolbex "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+      printf "%s\n" "${COMPREPLY[@]}" | sort | xargs
+    }
+    [ "$(completa tolbex -)" = "-c -d -n -s" ] &&
+      [ "$(completa tolbex -c qu)" = "quello.txt questo.txt" ] &&
+      [ "$(completa tolbex -n questo.txt -)" = "-c -d -n -s" ]
+  ' completamento "$root" || {
+    echo "the bash completion does not complete options and file names" >&2
+    return 1
+  }
+  cd "$here"
+  echo "the bash completion completes the options and file names"
+}
+
+windows() {
+  local build zip exe
+  for build in windows-x64:win64 windows-x86:win32; do
+    zip=build/${build%%:*}/tolbex-$version-${build##*:}.zip
+    rm -rf "$work/zip" && mkdir "$work/zip"
+    (cd "$work/zip" && cmake -E tar xf "$here/$zip")
+    exe=$(find "$work/zip" -name tolbex.exe)
+    [ -n "$exe" ] && [ -n "$(find "$work/zip" -name README.txt)" ]
+    # The version resource holds the version in UTF-16. (grep reads all:
+    # with -q it could stop early, and strings would die of SIGPIPE.)
+    strings -el "$exe" | grep -x "$version" >/dev/null
+    strings "$exe" | grep '<longPathAware .*>true</longPathAware>' >/dev/null
+    if [ "${build##*:}" = win64 ]; then
+      mkdir -p "$work/wine" && cd "$work/wine" && printf 'ciao\n' >questo.txt
+      out=$("$here/cmake/wine.sh" "$exe" -n questo.txt)
+      [ "$out" = $'Rinominato file origine in "questo_001.txt".\r\n\r' ] ||
+        { echo "tolbex.exe from the zip wrote: $out" >&2; exit 1; }
+      cd "$here"
+    fi
+    echo "$zip: holds tolbex.exe $version, with its manifest, and README.txt"
+    # Another build, from another folder: the tool alone, its tests left
+    # out.
+    rm -rf "$work/altro"
+    copia "$work/altro/tolbex"
+    (
+      cd "$work/altro/tolbex" &&
+        cmake --preset "${build%%:*}" -DBUILD_TESTING=OFF &&
+        cmake --build --preset "${build%%:*}" &&
+        cpack --preset "${build%%:*}"
+    ) >"$work/altro.log" 2>&1 || {
+      tail -n 40 "$work/altro.log" >&2
+      exit 1
+    }
+    cmp "$zip" "$work/altro/tolbex/$zip" || {
+      echo "two builds of $zip differ" >&2
+      exit 1
+    }
+    echo "$zip: two builds, in two folders, give the same bytes"
+  done
+}
+
+case ${1-} in
+  debian) debian ;;
+  windows) windows ;;
+  *)
+    echo "usage: pacchetti.sh debian | windows" >&2
+    exit 2
+    ;;
+esac
