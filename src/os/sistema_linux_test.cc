@@ -405,13 +405,13 @@ TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
   };
   EXPECT_EXIT(
       {
-        signal(SIGHUP, SIG_IGN);
-        signal(SIGUSR1, Prendi);
+        static_cast<void>(signal(SIGHUP, SIG_IGN));
+        static_cast<void>(signal(SIGUSR1, Prendi));
         struct TSegnala final : TAvanzamento {
           void Avanza(std::uint64_t /*fatti*/,
                       std::uint64_t /*totale*/) override {
-            raise(SIGHUP);
-            raise(SIGUSR1);
+            static_cast<void>(raise(SIGHUP));
+            static_cast<void>(raise(SIGUSR1));
           }
           void AttesaDisco() override {}
         } segnala;
@@ -420,10 +420,11 @@ TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
         file.reset();
         // The run's handler went in for a signal left at its default.
         const bool preparati = azione(SIGUSR2) != SIG_DFL;
-        raise(SIGHUP);
-        raise(SIGUSR1);
-        std::fprintf(stderr, "done %d, handlers in %d, caught %d\n", fatto,
-                     preparati, g_presi.load());
+        static_cast<void>(raise(SIGHUP));
+        static_cast<void>(raise(SIGUSR1));
+        static_cast<void>(std::fprintf(stderr,
+                                       "done %d, handlers in %d, caught %d\n",
+                                       fatto, preparati, g_presi.load()));
         std::exit(fatto && preparati && g_presi.load() >= 2 &&
                           azione(SIGHUP) == SIG_IGN &&
                           azione(SIGUSR1) == Prendi &&
