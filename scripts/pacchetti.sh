@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
 version=$(sed -n 's/^project(tolbex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -43,7 +44,7 @@ debian() {
     return 1
   }
   grep -E '^[0-9]+/[0-9]+ Test|tests passed' "$work/build-a"
-  deb=$work/a/tolbex_${version}_amd64.deb
+  deb=$work/a/tolbex_${version}_$arch.deb
   # Compiled and linked with dpkg-buildflags' flags, every hardening one
   # included, against the system's libraries.
   dpkg -x "$deb" "$work/root"
@@ -58,7 +59,7 @@ debian() {
   zcat "$work/root/usr/share/man/man1/tolbex.1.gz" |
     grep "tolbex $version" >/dev/null
   if ! lintian --fail-on error,warning --info \
-    "$work/a/tolbex_${version}_amd64.changes" >"$work/lintian" 2>&1; then
+    "$work/a/tolbex_${version}_$arch.changes" >"$work/lintian" 2>&1; then
     cat "$work/lintian" >&2
     return 1
   fi
@@ -96,9 +97,9 @@ debian() {
     tail -n 60 "$work/build-b" >&2
     return 1
   }
-  if ! cmp "$deb" "$work/b/tolbex_${version}_amd64.deb"; then
+  if ! cmp "$deb" "$work/b/tolbex_${version}_$arch.deb"; then
     command -v diffoscope >/dev/null &&
-      diffoscope "$deb" "$work/b/tolbex_${version}_amd64.deb" >&2
+      diffoscope "$deb" "$work/b/tolbex_${version}_$arch.deb" >&2
     echo "two builds of the Debian package differ" >&2
     return 1
   fi
