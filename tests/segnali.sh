@@ -30,6 +30,13 @@ ended_by() {
     echo $((128 + $(kill -l "$1")))
   fi
 }
+# no_room FOLDER: true when the run just made failed its copy, saying so,
+# with less room in FOLDER than the copy needs: a machine whose disk is
+# full tells nothing of signals.
+no_room() {
+  [ "$rc" = 0 ] && grep -q '^Errore durante la copia' "$out" &&
+    [ "$(df -Pk "$1" | awk 'NR == 2 { print $4 }')" -lt $((gib / 1024 + 65536)) ]
+}
 # Wine says when its own handler ends a run (see below).
 [ "$windows" = 1 ] && export TOLBEX_WINEDEBUG=-all,fixme+console
 for signal in INT KILL; do
@@ -54,6 +61,10 @@ for signal in INT KILL; do
       # load may come only after the run has done its work, whole.
       echo "skipped: SIGINT during $opts (Ctrl+C came after the run had" \
         "done its work)"
+    elif no_room "$(dirname "$target")/" && [ "$left" = 0 ] &&
+      [ "$done" = 0 ]; then
+      echo "skipped: SIG$signal during $opts (the copy failed for want of" \
+        "room: $(df -Ph "$(dirname "$target")/" | awk 'NR == 2 { print $4 }') free)"
     elif [ "$rc" != "$(ended_by "$signal")" ]; then
       fail "SIG$signal, $opts: not ended by the signal: exit status $rc," \
         "target $done, $left temporaries, \"$(tr -d '\r\n' <"$out")\"," \
@@ -148,6 +159,9 @@ if [ "$windows" = 1 ]; then
         [ "$(size big.dat)" != "$gib" ]; then
         fail "SIG$signal after ${delay} s, $opts: target $got," \
           "$hidden hidden, source $(size big.dat)"
+      elif [ "$got" = untouched ] && no_room .; then
+        echo "skipped: SIG$signal after ${delay} s, $opts (the copy failed" \
+          "for want of room: $(df -Ph . | awk 'NR == 2 { print $4 }') free)"
       else
         case $outcome in
           interrupted | whole | by_wine) ok ;;
