@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs whatever is missing (apt-get, as root), then builds the presets
 # and runs every test, in two sides at once: the static release build, the
-# native build and the format and static checks; beside them Wine's
-# prefixes, the two Windows programs under Wine, the sanitizers and the
-# fuzzers (FUZZ_SECONDS each, 15 by default); the packages, each on its
-# side. Each step says how long it took; build/release/sezioni.md, the
+# native build, the format and static checks and the fuzzers (FUZZ_SECONDS
+# each, 15 by default); beside them Wine's prefixes, the two Windows
+# programs under Wine and their archives, the sanitizers and the Debian
+# package. Each step says how long it took; build/release/sezioni.md, the
 # table of which preset runs which section, is shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,17 +100,19 @@ passo() {
 # cores; each writes its own log, shown when it ends.
 #
 # The first: the static build (with the heavy sections), the everyday
-# build, the format and static checks on it, and the Debian package.
+# build, the format and static checks on it, and the fuzzers.
 primo() {
   passo release cmake --workflow --preset release &&
     passo linux cmake --workflow --preset linux &&
     passo lint scripts/lint.sh build/linux &&
-    passo "the Debian package" scripts/pacchetti.sh debian
+    passo fuzz cmake --workflow --preset fuzz &&
+    passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
 }
 
 # The second: Wine's prefixes (Wine makes one on first use and says so on
 # standard error: made here, before any test reads that stream), both
-# Windows programs, then the sanitizers and the fuzzers. Through qemu-user,
+# Windows programs and their archives, then the sanitizers and the Debian
+# package. Through qemu-user,
 # where each run of the 32-bit program costs about a minute, that one runs
 # only what it alone can show (the windows-x86-qemu test preset;
 # build/windows-x86/sezioni.md says what).
@@ -131,8 +133,7 @@ secondo() {
   fi &&
     passo "the Windows archives" scripts/pacchetti.sh windows &&
     passo sanitize cmake --workflow --preset sanitize &&
-    passo fuzz cmake --workflow --preset fuzz &&
-    passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+    passo "the Debian package" scripts/pacchetti.sh debian
 }
 
 inizio=$SECONDS
