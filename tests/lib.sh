@@ -40,7 +40,13 @@ release() {
   done
   servers=()
 }
+# Only the section's own shell cleans up: bash runs this trap in a child it
+# forked for a command (`tool &`) when a signal ends that child before it
+# has become the command, and the child would take the section's folders
+# away from under it.
+section_shell=$BASHPID
 cleanup() {
+  [ "$BASHPID" = "$section_shell" ] || return 0
   release
   chattr -R -i -a "$work" 2>/dev/null
   chmod -R u+w "$work" 2>/dev/null
