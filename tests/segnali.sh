@@ -37,6 +37,18 @@ no_room() {
   [ "$rc" = 0 ] && grep -q '^Errore durante la copia' "$out" &&
     [ "$(df -Pk "$1" | awk 'NR == 2 { print $4 }')" -lt $((gib / 1024 + 65536)) ]
 }
+# settle FIND_ARGS...: under Wine, waits (a minute at most) until find with
+# FIND_ARGS finds nothing: a run's new file, marked for deletion, goes when
+# the wineserver has closed the handles of the ended process, which it does
+# after the process is gone.
+settle() {
+  [ "$windows" = 1 ] || return 0
+  local tenths
+  for ((tenths = 0; tenths < 600; tenths++)); do
+    [ -z "$(find "$@" -print -quit)" ] && return 0
+    sleep 0.1
+  done
+}
 # Wine says when its own handler ends a run (see below).
 [ "$windows" = 1 ] && export TOLBEX_WINEDEBUG=-all,fixme+console
 for signal in INT KILL; do
@@ -44,6 +56,7 @@ for signal in INT KILL; do
     printf 'OLD\n' >big_x.dat
     # shellcheck disable=SC2086
     interrupt "$signal" $opts big.dat
+    settle . "$shm" -maxdepth 1 -name '.tolbex-*'
     left=$(ls -A . "$shm" | grep -c '^\.tolbex-')
     case $(size "$target") in
       "$gib") done=1 ;;
@@ -136,6 +149,7 @@ if [ "$windows" = 1 ]; then
         none | 4) got=untouched ;;
         *) got=partial ;;
       esac
+      settle . -maxdepth 1 -name '.tolbex-*' -size +0
       hidden=$(find . -maxdepth 1 -name '.tolbex-*' -size +0 | wc -l)
       find . -maxdepth 1 -name '.tolbex-*' -delete
       line=$(tr -d '\r\n' <"$out")
