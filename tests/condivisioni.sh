@@ -51,7 +51,7 @@ start_smbd() {
     echo "skipped: SMB (no smbd or smbnetfs here)"
     return 1
   }
-  if ss -Htln "sport = :445" | grep -q .; then
+  if port_taken 445; then
     echo "skipped: SMB (port 445 is taken)"
     return 1
   fi

@@ -61,6 +61,25 @@ fail() {
   echo "FAIL: $*"
 }
 
+# within SECONDS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds, SECONDS at most; false when it never did. For what happens a
+# moment after something else, waited for however busy the machine.
+within() {
+  local tenths
+  for ((tenths = 0; tenths < $1 * 10; tenths++)); do
+    "${@:2}" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# work_released: true when no process and no loop device of the section's
+# folder is left.
+work_released() {
+  ! pgrep -f -- "$work/" >/dev/null &&
+    ! { losetup -a 2>/dev/null | grep -qF "$work/"; }
+}
+
 # finish: releases what the section mounted and attached, checks that
 # nothing of it is left, says how many checks passed and failed, and
 # fails when one did.
@@ -71,14 +90,8 @@ finish() {
     fail "mounts left: $(grep -F " $work" /proc/mounts)"
   fi
   # A FUSE daemon ends, and lets its loop device go, a moment after the
-  # unmount; a server's helpers a moment after the server: waited for, up
-  # to a minute, however busy the machine.
-  local i
-  for ((i = 0; i < 600; i++)); do
-    pgrep -f -- "$work/" >/dev/null ||
-      losetup -a 2>/dev/null | grep -qF "$work/" || break
-    sleep 0.1
-  done
+  # unmount; a server's helpers a moment after the server.
+  within 60 work_released
   if pgrep -f -- "$work/" >/dev/null; then
     fail "processes left: $(pgrep -af -- "$work/")"
   fi

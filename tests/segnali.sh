@@ -30,25 +30,24 @@ ended_by() {
     echo $((128 + $(kill -l "$1")))
   fi
 }
+# room FOLDER: the room left on FOLDER's file system, in MiB.
+room() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
 # no_room FOLDER: true when the run just made failed its copy, saying so,
 # with less room in FOLDER than the copy needs: a machine whose disk is
 # full tells nothing of signals.
 no_room() {
   [ "$rc" = 0 ] && grep -q '^Errore durante la copia' "$out" &&
-    [ "$(df -Pk "$1" | awk 'NR == 2 { print $4 }')" -lt $((gib / 1024 + 65536)) ]
+    [ "$(room "$1")" -lt $((gib / 1048576 + 64)) ]
 }
+# none FIND_ARGS...: true when find with FIND_ARGS finds nothing.
+none() { [ -z "$(find "$@" -print -quit)" ]; }
 # settle FIND_ARGS...: under Wine, waits (a minute at most) until find with
 # FIND_ARGS finds nothing: a run's new file, marked for deletion, goes when
 # the wineserver has closed the handles of the ended process, which it does
 # after the process is gone.
-settle() {
-  [ "$windows" = 1 ] || return 0
-  local tenths
-  for ((tenths = 0; tenths < 600; tenths++)); do
-    [ -z "$(find "$@" -print -quit)" ] && return 0
-    sleep 0.1
-  done
-}
+settle() { [ "$windows" = 1 ] || return 0; within 60 none "$@"; }
+# ended PID: true when the job PID has ended.
+ended() { ! jobs -rp | grep -qx "$1"; }
 # Wine says when its own handler ends a run (see below).
 [ "$windows" = 1 ] && export TOLBEX_WINEDEBUG=-all,fixme+console
 for signal in INT KILL; do
@@ -77,7 +76,7 @@ for signal in INT KILL; do
     elif no_room "$(dirname "$target")/" && [ "$left" = 0 ] &&
       [ "$done" = 0 ]; then
       echo "skipped: SIG$signal during $opts (the copy failed for want of" \
-        "room: $(df -Ph "$(dirname "$target")/" | awk 'NR == 2 { print $4 }') free)"
+        "room: $(room "$(dirname "$target")/") MiB free)"
     elif [ "$rc" != "$(ended_by "$signal")" ]; then
       fail "SIG$signal, $opts: not ended by the signal: exit status $rc," \
         "target $done, $left temporaries, \"$(tr -d '\r\n' <"$out")\"," \
@@ -132,15 +131,11 @@ if [ "$windows" = 1 ]; then
       # It ends by itself, or is killed after 300 s and counted. (The shell
       # keeps an ended job's number until it is waited for: no other
       # process can be hit.)
-      timed_out=1
-      for ((tenths = 0; tenths < 3000; tenths++)); do
-        jobs -rp | grep -qx "$pid" || {
-          timed_out=0
-          break
-        }
-        sleep 0.1
-      done
-      [ "$timed_out" = 0 ] || kill -KILL "$pid" 2>/dev/null
+      timed_out=0
+      within 300 ended "$pid" || {
+        timed_out=1
+        kill -KILL "$pid" 2>/dev/null
+      }
       { wait "$pid"; } 2>/dev/null
       rc=$?
       [ "$signal" = INT ] && target=big_x.dat || target=big_001.dat
@@ -175,7 +170,7 @@ if [ "$windows" = 1 ]; then
           "$hidden hidden, source $(size big.dat)"
       elif [ "$got" = untouched ] && no_room .; then
         echo "skipped: SIG$signal after ${delay} s, $opts (the copy failed" \
-          "for want of room: $(df -Ph . | awk 'NR == 2 { print $4 }') free)"
+          "for want of room: $(room .) MiB free)"
       else
         case $outcome in
           interrupted | whole | by_wine) ok ;;

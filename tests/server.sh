@@ -2,27 +2,21 @@
 # each recorded in lib.sh's servers and so stopped when the script ends.
 # Sourced after lib.sh.
 
+# port_taken PORT: true when something listens on PORT.
+port_taken() { ss -Htln "sport = :$1" | grep -q .; }
 # free_port: a TCP port on 127.0.0.1 that nothing listens on.
 free_port() {
   local port
   for port in $(shuf -i 20000-60000 -n 50); do
-    ss -Htln "sport = :$port" | grep -q . || {
+    port_taken "$port" || {
       echo "$port"
       return
     }
   done
   return 1
 }
-# listening PORT: waits for a server on PORT, up to a minute however busy
-# the machine.
-listening() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    ss -Htln "sport = :$1" | grep -q . && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# listening PORT: waits for a server on PORT, a minute at most.
+listening() { within 60 port_taken "$1"; }
 
 # --- sshd on a free port, with a host key and a client key of its own
 start_sshd() {
