@@ -12,6 +12,12 @@
  *                            F_yyyymmdd (before the extension)
  *   pavimento copia F        copies F to F_001 (before the extension), by
  *                            the kernel, into a new file
+ *   pavimento sonde F        probes as numera does, then copies F to the
+ *                            first free name as the tool's numbered copy
+ *                            does (CopiaNumerata)
+ *   pavimento elenco F       lists the folder of F once, answers the same
+ *                            probes from the listing, then copies F as
+ *                            sonde does
  *   pavimento sostituisci F T  replaces the file T with a copy of F that is
  *                            on the disk first: an unnamed file in T's
  *                            folder, flushed, named, the folder flushed,
@@ -21,10 +27,14 @@
  *                            the folder flushed, then F removed
  */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,14 +79,8 @@ static void CartellaDi(const char* nome, char* uscita, size_t spazio) {
   }
 }
 
-/* Copies |da| into an unnamed file in the folder of |a|, flushes it and
- * names it |nome|, then flushes the folder. */
-static int Durevole(const char* da, const char* a, const char* nome) {
-  char cartella[4096], percorso[64];
-  CartellaDi(a, cartella, sizeof cartella);
-  int sorgente = open(da, O_RDONLY);
-  int nuovo = open(cartella, O_TMPFILE | O_WRONLY, 0644);
-  if (sorgente < 0 || nuovo < 0) return 1;
+/* Copies what |sorgente| holds into |nuovo|, by the kernel where it can. */
+static int CopiaDati(int sorgente, int nuovo) {
   ssize_t n;
   while ((n = copy_file_range(sorgente, NULL, nuovo, NULL, (size_t)1 << 30,
                               0)) > 0) {
@@ -86,8 +90,18 @@ static int Durevole(const char* da, const char* a, const char* nome) {
     while ((n = read(sorgente, buffer, sizeof buffer)) > 0) {
       if (write(nuovo, buffer, (size_t)n) != n) return 1;
     }
-    if (n < 0) return 1;
   }
+  return n < 0;
+}
+
+/* Copies |da| into an unnamed file in the folder of |a|, flushes it and
+ * names it |nome|, then flushes the folder. */
+static int Durevole(const char* da, const char* a, const char* nome) {
+  char cartella[4096], percorso[64];
+  CartellaDi(a, cartella, sizeof cartella);
+  int sorgente = open(da, O_RDONLY);
+  int nuovo = open(cartella, O_TMPFILE | O_WRONLY, 0644);
+  if (sorgente < 0 || nuovo < 0 || CopiaDati(sorgente, nuovo) != 0) return 1;
   snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", nuovo);
   if (fsync(nuovo) != 0 ||
       linkat(AT_FDCWD, percorso, AT_FDCWD, nome, AT_SYMLINK_FOLLOW) != 0) {
@@ -98,6 +112,86 @@ static int Durevole(const char* da, const char* a, const char* nome) {
                  close(sorgente) != 0
              ? 1
              : 0;
+}
+
+/* Copies |da| to |a| as the tool's numbered copy does, and says so: a new
+ * file that shows only when whole (unnamed where the file system has such
+ * files, else under a hidden name), with the mode and modification time of
+ * |da|, named |a| without replacing: by a rename that does not replace;
+ * where the file system has none, by a hard link and the hidden name's
+ * removal; where it has no hard links either, by taking the name with a new
+ * empty file and renaming over it. */
+static int CopiaNumerata(const char* da, const char* a) {
+  char cartella[4096], nascosto[4200];
+  struct stat st;
+  CartellaDi(a, cartella, sizeof cartella);
+  snprintf(nascosto, sizeof nascosto, "%s/.pavimento", cartella);
+  int sorgente = open(da, O_RDONLY);
+  if (sorgente < 0 || fstat(sorgente, &st) != 0) return 1;
+  int nuovo = open(cartella, O_TMPFILE | O_WRONLY, 0600);
+  const int senza_nome = nuovo >= 0;
+  if (!senza_nome) nuovo = open(nascosto, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const struct timespec tempi[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  if (nuovo < 0 || CopiaDati(sorgente, nuovo) != 0 ||
+      fchmod(nuovo, st.st_mode & 07777) != 0 ||
+      futimens(nuovo, tempi) != 0) {
+    return 1;
+  }
+  if (senza_nome) {
+    char percorso[64];
+    snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", nuovo);
+    if (linkat(AT_FDCWD, percorso, AT_FDCWD, a, AT_SYMLINK_FOLLOW) != 0) {
+      return 1;
+    }
+  }
+  if (close(nuovo) != 0 || close(sorgente) != 0) return 1;
+  if (!senza_nome &&
+      renameat2(AT_FDCWD, nascosto, AT_FDCWD, a, RENAME_NOREPLACE) != 0) {
+    if (link(nascosto, a) == 0) {
+      if (unlink(nascosto) != 0) return 1;
+    } else { /* no hard links either: the name taken first, then replaced */
+      int posto = open(a, O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (posto < 0 || close(posto) != 0 || rename(nascosto, a) != 0) return 1;
+    }
+  }
+  char riga[4200];
+  int lunga = snprintf(riga, sizeof riga,
+                       "Copiato file origine in \"%s\".\r\n\r\n", a);
+  return write(1, riga, (size_t)lunga) == lunga ? 0 : 1;
+}
+
+/* The numbers n of the names |nome| with "_" and n in at least three
+ * upper-case hexadecimal digits before its extension that the folder of
+ * |nome| holds, marked in |presi|, by one listing of the folder. */
+enum { kMassimo = 1 << 22 };
+static int Elenca(const char* nome, unsigned char* presi) {
+  char cartella[4096];
+  CartellaDi(nome, cartella, sizeof cartella);
+  const char* barra = strrchr(nome, '/');
+  const char* base = barra == NULL ? nome : barra + 1;
+  const char* punto = strrchr(base, '.');
+  if (punto == NULL) punto = base + strlen(base);
+  const size_t prima = (size_t)(punto - base), dopo = strlen(punto);
+  int fd = open(cartella, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 1;
+  static char buffer[1 << 18];
+  long letti;
+  while ((letti = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+    for (long i = 0; i < letti;) {
+      const struct dirent64* voce = (const struct dirent64*)(buffer + i);
+      i += voce->d_reclen;
+      const char* v = voce->d_name;
+      size_t lunghezza = strlen(v);
+      if (lunghezza < prima + 1 + 3 + dopo || memcmp(v, base, prima) != 0 ||
+          v[prima] != '_' || strcmp(v + lunghezza - dopo, punto) != 0) {
+        continue;
+      }
+      char* fine;
+      unsigned long n = strtoul(v + prima + 1, &fine, 16);
+      if (fine == v + lunghezza - dopo && n < kMassimo) presi[n] = 1;
+    }
+  }
+  return close(fd) != 0 || letti < 0;
 }
 
 int main(int argc, char** argv) {
@@ -134,6 +228,24 @@ int main(int argc, char** argv) {
     while (copy_file_range(da, NULL, a, NULL, (size_t)1 << 30, 0) > 0) {
     }
     return close(a) == 0 && close(da) == 0 ? 0 : 1;
+  }
+  if (strcmp(argv[1], "sonde") == 0 || strcmp(argv[1], "elenco") == 0) {
+    unsigned char* presi = NULL;
+    if (argv[1][0] == 'e') {
+      presi = calloc(kMassimo, 1);
+      if (presi == NULL || Elenca(argv[2], presi) != 0) return 1;
+    }
+#define PRESO(n) \
+  (presi != NULL ? (n) < kMassimo && presi[n] \
+                 : Esiste(argv[2], (n), nuovo, sizeof nuovo))
+    int n = 1;
+    while (PRESO(n)) n += 10;
+    for (--n; n > 0 && !PRESO(n); --n) {
+    }
+    char cifre[16];
+    snprintf(cifre, sizeof cifre, "%03X", (unsigned)(n + 1));
+    Inserisci(argv[2], cifre, nuovo, sizeof nuovo);
+    return CopiaNumerata(argv[2], nuovo);
   }
   if (strcmp(argv[1], "data") == 0) {
     struct timespec adesso;

@@ -44,61 +44,15 @@ if start_sshd; then
   share_sshfs sshfs_nolink disable_hardlink
 fi
 
-# --- smbd on port 445, a guest share, mounted by smbnetfs
-start_smbd() {
-  local samba=$work/samba
-  command -v smbd >/dev/null && command -v smbnetfs >/dev/null || {
-    echo "skipped: SMB (no smbd or smbnetfs here)"
-    return 1
-  }
-  if port_taken 445; then
-    echo "skipped: SMB (port 445 is taken)"
-    return 1
-  fi
-  mkdir -p "$samba"/{lock,state,cache,private,pid,home/.smb} "$work/srv_smb"
-  cat >"$samba/smb.conf" <<EOF
-[global]
-  interfaces = 127.0.0.1
-  bind interfaces only = yes
-  smb ports = 445
-  disable netbios = yes
-  lock directory = $samba/lock
-  state directory = $samba/state
-  cache directory = $samba/cache
-  private dir = $samba/private
-  pid directory = $samba/pid
-  log file = $samba/log
-  map to guest = Bad User
-  guest account = root
-  unix extensions = no
-[share]
-  path = $work/srv_smb
-  guest ok = yes
-  read only = no
-  force user = root
-EOF
-  smbd --foreground -s "$samba/smb.conf" >/dev/null 2>&1 &
-  servers+=($!)
-  listening 445 || {
-    echo "skipped: SMB (smbd did not start)"
-    return 1
-  }
-  echo "smbd started on 127.0.0.1:445"
-  cp "$samba/smb.conf" "$samba/home/.smb/smb.conf"
-  printf 'auth "guest" ""\nsmb_query_browsers "false"\nhost 127.0.0.1 visible=true\n' \
-    >"$samba/home/.smb/smbnetfs.conf"
-  chmod 600 "$samba/home/.smb/smbnetfs.conf"
-  mkdir -p "$work/smb"
-  HOME=$samba/home smbnetfs "$work/smb" \
-    -o config="$samba/home/.smb/smbnetfs.conf" >/dev/null 2>&1 && mounted "$work/smb" &&
-    ls "$work/smb/127.0.0.1/share" >/dev/null 2>&1 || {
+# --- Samba's smbd, its share mounted by smbnetfs
+if start_smbd "$work/srv_smb"; then
+  if mount_smbnetfs "$work/smb"; then
+    echo "smb mounted by smbnetfs"
+    place smb "$work/smb/127.0.0.1/share" "$work/srv_smb"
+  else
     echo "skipped: SMB (smbnetfs cannot mount the share)"
-    return 1
-  }
-  echo "smb mounted by smbnetfs"
-  place smb "$work/smb/127.0.0.1/share" "$work/srv_smb"
-}
-start_smbd
+  fi
+fi
 
 shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
 for ((p = 0; p < ${#names[@]}; p++)); do

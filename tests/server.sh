@@ -62,3 +62,58 @@ mount_sshfs() {
     -o UserKnownHostsFile=/dev/null -o BatchMode=yes ${3:+-o "$3"} &&
     mounted "$2"
 }
+
+# --- Samba's smbd on port 445, sharing the folder SHARED as "share" to
+# guests
+start_smbd() {
+  local samba=$work/samba
+  command -v smbd >/dev/null && command -v smbnetfs >/dev/null || {
+    echo "skipped: SMB (no smbd or smbnetfs here)"
+    return 1
+  }
+  if port_taken 445; then
+    echo "skipped: SMB (port 445 is taken)"
+    return 1
+  fi
+  mkdir -p "$samba"/{lock,state,cache,private,pid,home/.smb} "$1"
+  cat >"$samba/smb.conf" <<EOT
+[global]
+  interfaces = 127.0.0.1
+  bind interfaces only = yes
+  smb ports = 445
+  disable netbios = yes
+  lock directory = $samba/lock
+  state directory = $samba/state
+  cache directory = $samba/cache
+  private dir = $samba/private
+  pid directory = $samba/pid
+  log file = $samba/log
+  map to guest = Bad User
+  guest account = root
+  unix extensions = no
+[share]
+  path = $1
+  guest ok = yes
+  read only = no
+  force user = root
+EOT
+  smbd --foreground -s "$samba/smb.conf" >/dev/null 2>&1 &
+  servers+=($!)
+  listening 445 || {
+    echo "skipped: SMB (smbd did not start)"
+    return 1
+  }
+  echo "smbd started on 127.0.0.1:445"
+  cp "$samba/smb.conf" "$samba/home/.smb/smb.conf"
+  printf 'auth "guest" ""\nsmb_query_browsers "false"\nhost 127.0.0.1 visible=true\n' \
+    >"$samba/home/.smb/smbnetfs.conf"
+  chmod 600 "$samba/home/.smb/smbnetfs.conf"
+}
+# mount_smbnetfs DIR: mounts, through smbnetfs, the network that the smbd
+# start_smbd started serves on DIR; its share is DIR/127.0.0.1/share.
+mount_smbnetfs() {
+  mkdir -p "$1"
+  HOME=$work/samba/home smbnetfs "$1" \
+    -o config="$work/samba/home/.smb/smbnetfs.conf" >/dev/null 2>&1 &&
+    mounted "$1" && ls "$1/127.0.0.1/share" >/dev/null 2>&1
+}

@@ -42,14 +42,46 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
 // once; their answers are the same. After kSondeDiMisura probes the median
-// of the times they took decides, so that one probe the system happened to
-// hold up does not. A listing costs about 0.22 (100,000 entries) to 0.34
-// (10,000) us for each entry it reads, measured on ext4: probes are dear
-// past kPasso such entries.
+// of the times they took, p, decides, so that one probe the system happened
+// to hold up does not:
+// - A listing costs about 0.22 (100,000 entries) to 0.34 (10,000) us for
+//   each entry it reads on a local disk (ext4), the least it costs anywhere:
+//   where p is below ten such entries (kSondaCara), the search probes.
+// - Above that, what a listing costs depends on where the probes were
+//   answered, which their time tells against the time of one request that
+//   the file system must answer itself (TSistema::InterrogaVolume), r. A
+//   probe the file system answers costs about such a request (p near r),
+//   and a listing, which brings many entries a request, is the cheaper: the
+//   search lists where p is at least half of r. A probe that a cache in
+//   front of the file system answers (the kernel's, a FUSE daemon's, a
+//   network client's) costs a fraction of r, while a listing of a folder
+//   that has changed since (a number was added) goes to the file system
+//   again and pays its price for every entry: the search goes on probing.
+//   On a network share, per entry, a listing costs 13 (sshfs) to 28 (SMB)
+//   us, a probe the server answers 220 to 560 us, one a cache answers 2 to
+//   28 us (see bench/README.md).
 constexpr int kSondeDiMisura = 32;
 constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
     static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;
+
+// Whether the probes of |nome|, whose median took |mediana| ns, were
+// answered by the file system itself rather than by a cache in front of it;
+// also where it cannot be asked, as a listing was chosen by their time
+// alone. The request is timed twice, and the quicker counts: chance can only
+// slow it.
+bool SondeDalFileSystem(TSistema* sistema, const TTesto& nome,
+                        std::uint64_t mediana) {
+  const TTesto cartella = CartellaDi(nome);
+  std::uint64_t richiesta = std::numeric_limits<std::uint64_t>::max();
+  for (int i = 0; i < 2; ++i) {
+    const std::uint64_t prima = sistema->Nanosecondi();
+    if (!sistema->InterrogaVolume(cartella)) return true;
+    richiesta = std::min(richiesta, sistema->Nanosecondi() - prima);
+  }
+  return 2 * mediana >= richiesta;
+}
+
 // The numbered names of one name that a listing of its folder holds, each
 // with what the listing says of it.
 class TNumerati {
@@ -178,7 +210,9 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
       deciso = true;
       auto* mezzo = tempi.begin() + kSondeDiMisura / 2;
       std::nth_element(tempi.begin(), mezzo, tempi.end());
-      if (*mezzo > kSondaCara) elencata = numerati.Leggi(sistema, nome, cifre);
+      if (*mezzo > kSondaCara && SondeDalFileSystem(sistema, nome, *mezzo)) {
+        elencata = numerati.Leggi(sistema, nome, cifre);
+      }
     }
     TTipoVoce tipo = TTipoVoce::kDaSondare;
     if (elencata && !numerati.Presente(n, &tipo)) return false;

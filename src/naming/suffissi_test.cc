@@ -217,6 +217,43 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
   }
 }
 
+// Past the price of ten listed entries, the search lists only where its
+// probes cost about what a request that the file system answers itself
+// costs: where they cost a fraction of it, a cache answered them, and a
+// listing would not be.
+TEST(SuffissiTest, ProbesACacheAnswersAreNotTradedForAListing) {
+  const struct {
+    std::uint64_t sonda, volume;  // ns
+    bool elenca;
+  } casi[] = {
+      {3'000, 1'000, false},     // cheap probes: no question asked
+      {30'000, 220'000, false},  // a FUSE daemon's cache, a server behind it
+      {30'000, 60'000, true},    // half of a request: the server answers
+      {30'000, 60'001, false},   // less than half
+      {220'000, 150'000, true},  // each probe a request to the server
+      {500'000, 20'000, true},   // a server behind a quick daemon
+      {30'000, 0, true},         // no answer: by the probes' time alone
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(std::to_string(caso.sonda) + " " +
+                 std::to_string(caso.volume));
+    TSistemaFinto sistema;
+    sistema.elenca = true;
+    sistema.costo_sonda = caso.sonda;
+    sistema.costo_volume = caso.volume;
+    const TTesto nome = TestoUtf8("report.txt");
+    for (std::uint32_t n = 1; n <= 700; ++n) {
+      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+    }
+    EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
+              TestoUtf8("report_2BD.txt"));
+    EXPECT_EQ(sistema.elenchi, caso.elenca ? 1 : 0);
+    EXPECT_EQ(sistema.domande_volume, caso.sonda <= 3'000 ? 0
+                                      : caso.volume == 0  ? 1
+                                                          : 2);
+  }
+}
+
 // Where case is ignored a probe finds report_2bd.txt for report_2BD.txt;
 // the search must too, so it does not go by a listing there.
 TEST(SuffissiTest, AFolderThatIgnoresCase) {

@@ -290,6 +290,14 @@ class TSistema {
     return false;
   }
 
+  // Asks the file system that holds the folder |cartella| (the current
+  // folder when it is empty) how much room it has: a question that only the
+  // file system answers, which no cache in front of it keeps, so that timing
+  // it tells what one request to the file system costs (a network share's
+  // server, a FUSE daemon, a disk's own). False when it could not be asked;
+  // systems that cannot list folders need not answer.
+  virtual bool InterrogaVolume(const TTesto& /*cartella*/) { return false; }
+
   // The width in columns of the terminal that standard error is, or 0 when
   // it is none (a pipe, a file, the null device, a closed descriptor). One
   // query of the system, made anew at each call.

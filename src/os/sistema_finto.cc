@@ -244,6 +244,12 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
   return true;
 }
 
+bool TSistemaFinto::InterrogaVolume(const TTesto& /*cartella*/) {
+  ++domande_volume;
+  nanosecondi += costo_volume;
+  return costo_volume != 0;
+}
+
 bool TSistemaFinto::LeggiMomentoLocale(TMomentoLocale* momento) {
   if (!momento_valido) return false;
   *momento = momento_locale;

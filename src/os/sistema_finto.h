@@ -56,6 +56,7 @@ class TSistemaFinto final : public TSistema {
   bool StessoFile(const TTesto& a, const TTesto& b) override;
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override;
+  bool InterrogaVolume(const TTesto& cartella) override;
   bool LeggiMomentoLocale(TMomentoLocale* momento) override;
   std::uint64_t Nanosecondi() override { return nanosecondi; }
 
@@ -106,6 +107,10 @@ class TSistemaFinto final : public TSistema {
   bool elenca = false;            // whether folders can be listed
   bool ignora_maiuscole = false;  // names are found whatever their case
   int elenchi = 0;                // calls of ElencaCartella
+  // How far a question to the file system (InterrogaVolume) moves the
+  // clock; it is not answered when 0.
+  std::uint64_t costo_volume = 0;
+  int domande_volume = 0;                  // calls of InterrogaVolume
   std::function<void()> prima_di_operare;  // before each name is tried
 
   // The clock: this moment, or none when |momento_valido| is false.
@@ -169,6 +174,9 @@ class TSistemaInoltro : public TSistema {
   bool ElencaCartella(const TTesto& cartella,
                       const TPerVoce& per_voce) override {
     return reale_->ElencaCartella(cartella, per_voce);
+  }
+  bool InterrogaVolume(const TTesto& cartella) override {
+    return reale_->InterrogaVolume(cartella);
   }
   bool LeggiMomentoLocale(TMomentoLocale* momento) override {
     return reale_->LeggiMomentoLocale(momento);

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -206,6 +207,11 @@ class SistemaLinux final : public TSistema {
     completo = completo && DistingueMaiuscole(fd, con_lettere);
     close(fd);
     return completo;
+  }
+
+  bool InterrogaVolume(const TTesto& cartella) override {
+    struct statfs volume;
+    return statfs(cartella.empty() ? "." : cartella.c_str(), &volume) == 0;
   }
 
   // CLOCK_MONOTONIC, which the vDSO reads without a system call.
