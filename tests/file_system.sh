@@ -96,7 +96,7 @@ for type in tmpfs exfat xfs btrfs; do
   [ "$(cat m/report_2bd.txt)" = mine ] && ok || fail "$type: 2bd replaced"
   if [ "$next" = 2BE ] && [ -n "$unit" ]; then
     TOLBEX_CARTELLA_SENZA_MAIUSCOLE=$PWD/m "$unit" \
-      --gtest_filter=FileSystemTest.AFolderThatIgnoresCaseIsNotListed >unit.log 2>&1 &&
+      --gtest_filter=FileSystemTest.AFolderThatIgnoresCaseIsListedSo >unit.log 2>&1 &&
       grep -q '^\[  PASSED  \] 1 test' unit.log && ! grep -q SKIPPED unit.log &&
       ok || fail "$type: the unit test of a folder that ignores case: $(cat unit.log)"
     rm unit.log

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -86,7 +87,9 @@ bool SondeDalFileSystem(TSistema* sistema, const TTesto& nome,
 // with what the listing says of it.
 class TNumerati {
  public:
-  // Lists the folder of |nome|; false when it cannot be listed.
+  // Lists the folder of |nome|; false when it cannot be listed, or when its
+  // names cannot be compared as a probe compares them: a folder that
+  // ignores case, where an entry has other than ASCII characters.
   bool Leggi(TSistema* sistema, const TTesto& nome, int cifre) {
     std::size_t punto = UltimoDelimitatore(nome);
     if (punto == TTesto::npos || nome[punto] != kPunto) punto = nome.size();
@@ -94,31 +97,49 @@ class TNumerati {
     prima_ = nome.substr(inizio, punto - inizio) + TCarattere('_');
     dopo_ = nome.substr(punto);
     cifre_ = static_cast<std::size_t>(cifre);
-    return sistema->ElencaCartella(
-        CartellaDi(nome),
-        [this](TVistaTesto voce, TTipoVoce tipo) { Aggiungi(voce, tipo); });
+    TMaiuscole maiuscole = TMaiuscole::kDistinte;
+    if (!sistema->ElencaCartella(
+            CartellaDi(nome),
+            [this](TVistaTesto voce, TTipoVoce tipo) { Aggiungi(voce, tipo); },
+            &maiuscole)) {
+      return false;
+    }
+    ignora_maiuscole_ = maiuscole == TMaiuscole::kIgnorate;
+    return !ignora_maiuscole_ || !fuori_ascii_;
   }
 
   // What the listing says of number |n|: absent, a file, a folder, or an
   // entry to be probed.
   bool Presente(std::int32_t n, TTipoVoce* tipo) const {
+    std::uint8_t voce = kAssente;
     if (static_cast<std::size_t>(n) < fitti_.size()) {
-      if (fitti_[static_cast<std::size_t>(n)] == kAssente) return false;
-      *tipo = static_cast<TTipoVoce>(fitti_[static_cast<std::size_t>(n)]);
-      return true;
+      voce = fitti_[static_cast<std::size_t>(n)];
+    } else if (auto sparsa = sparsi_.find(n); sparsa != sparsi_.end()) {
+      voce = sparsa->second;
     }
-    auto voce = sparsi_.find(n);
-    if (voce == sparsi_.end()) return false;
-    *tipo = voce->second;
+    // A name that differs from the number's only by case is another name
+    // where case is told apart.
+    if (voce == kAssente || (voce & kAltroCaso && !ignora_maiuscole_)) {
+      return false;
+    }
+    *tipo = static_cast<TTipoVoce>(voce & ~kAltroCaso);
     return true;
   }
 
  private:
-  // Keeps |voce| when it is exactly the numbered name of some n: prefix,
-  // upper-case hexadecimal digits as TestoEsadecimale writes them, suffix.
+  // Keeps |voce| when it is the numbered name of some n, the case of its
+  // ASCII letters aside: prefix, hexadecimal digits as TestoEsadecimale
+  // writes them, suffix; marked kAltroCaso where that case differs.
   void Aggiungi(TVistaTesto voce, TTipoVoce tipo) {
-    if (voce.size() < prima_.size() + cifre_ + dopo_.size() ||
-        !voce.starts_with(prima_) || !voce.ends_with(dopo_)) {
+    using TSenzaSegno = std::make_unsigned_t<TCarattere>;
+    fuori_ascii_ =
+        fuori_ascii_ || std::any_of(voce.begin(), voce.end(), [](TCarattere c) {
+          return static_cast<TSenzaSegno>(c) >= 0x80;
+        });
+    if (voce.size() < prima_.size() + cifre_ + dopo_.size()) return;
+    bool esatto = true;
+    if (!Uguali(voce.substr(0, prima_.size()), prima_, &esatto) ||
+        !Uguali(voce.substr(voce.size() - dopo_.size()), dopo_, &esatto)) {
       return;
     }
     const TCarattere* c = voce.data() + prima_.size();
@@ -130,9 +151,11 @@ class TNumerati {
     if (lunghezza > std::max<std::size_t>(cifre_, 8)) return;
     std::uint64_t n = 0;
     for (; c < fine; ++c) {
-      auto cifra = static_cast<unsigned>(*c - '0');
+      TCarattere maiuscola = Maiuscola(*c);
+      esatto = esatto && maiuscola == *c;
+      auto cifra = static_cast<unsigned>(maiuscola - '0');
       if (cifra > 9) {
-        cifra = static_cast<unsigned>(*c - 'A') + 10;
+        cifra = static_cast<unsigned>(maiuscola - 'A') + 10;
         if (cifra < 10 || cifra > 15) return;
       }
       n = n * 16 + cifra;
@@ -141,27 +164,53 @@ class TNumerati {
         static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
       return;
     }
+    const auto valore = static_cast<std::uint8_t>(
+        static_cast<std::uint8_t>(tipo) | (esatto ? 0 : kAltroCaso));
     // Numbers run from 1 up with few gaps, so most go in a table indexed
-    // by the number itself.
+    // by the number itself. The name itself, where both are listed, wins
+    // over one in another case.
     const auto indice = static_cast<std::size_t>(n);
+    std::uint8_t* posto;
     if (indice < kMassimoFitti) {
       if (indice >= fitti_.size()) {
         fitti_.resize(std::max(indice + 1, fitti_.size() * 2), kAssente);
       }
-      fitti_[indice] = static_cast<std::uint8_t>(tipo);
+      posto = &fitti_[indice];
     } else {
-      sparsi_[static_cast<std::int32_t>(n)] = tipo;
+      posto = &sparsi_.try_emplace(static_cast<std::int32_t>(n), kAssente)
+                   .first->second;
     }
+    if (*posto == kAssente || *posto & kAltroCaso) *posto = valore;
+  }
+
+  static TCarattere Maiuscola(TCarattere c) {
+    return c >= 'a' && c <= 'z' ? static_cast<TCarattere>(c - 'a' + 'A') : c;
+  }
+  // Whether |a| and |b| are equal, the case of their ASCII letters aside;
+  // |esatto| turns false where that case differs.
+  static bool Uguali(TVistaTesto a, TVistaTesto b, bool* esatto) {
+    if (a == b) return true;
+    if (!std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](TCarattere x, TCarattere y) {
+                      return Maiuscola(x) == Maiuscola(y);
+                    })) {
+      return false;
+    }
+    *esatto = false;
+    return true;
   }
 
   static constexpr std::uint8_t kAssente = 0xFF;
+  static constexpr std::uint8_t kAltroCaso = 0x40;  // beside a TTipoVoce
   static constexpr std::size_t kMassimoFitti = std::size_t{1} << 22;
 
   TTesto prima_;  // the name's stem without folders, and "_"
   TTesto dopo_;   // the name's extension
   std::size_t cifre_ = 0;
+  bool ignora_maiuscole_ = false;
+  bool fuori_ascii_ = false;  // some entry has other than ASCII characters
   std::vector<std::uint8_t> fitti_;  // by number: a TTipoVoce or kAssente
-  std::unordered_map<std::int32_t, TTipoVoce> sparsi_;
+  std::unordered_map<std::int32_t, std::uint8_t> sparsi_;
 };
 
 }  // namespace

@@ -255,19 +255,40 @@ TEST(SuffissiTest, ProbesACacheAnswersAreNotTradedForAListing) {
 }
 
 // Where case is ignored a probe finds report_2bd.txt for report_2BD.txt;
-// the search must too, so it does not go by a listing there.
+// a listing must too, and there, past a name with other than ASCII
+// characters, which file systems fold each by its own rules, the search
+// probes. Where case is told apart, report_2bd.txt is another name.
 TEST(SuffissiTest, AFolderThatIgnoresCase) {
-  TSistemaFinto sistema;
-  sistema.elenca = true;
-  sistema.costo_sonda = 1'000'000;
-  sistema.ignora_maiuscole = true;
-  const TTesto nome = TestoUtf8("report.txt");
-  for (std::uint32_t n = 1; n <= 700; ++n) {
-    sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+  const struct {
+    bool ignora;
+    const char* altro;  // beside report_2bd.txt
+    const char* risultato;
+    bool elencata;  // the listing answered
+  } casi[] = {
+      {true, "", "report_2BE.txt", true},
+      {true, "REPORT_2BE.TXT", "report_2BF.txt", true},
+      {true, "caff\xc3\xa8.txt", "report_2BE.txt", false},
+      {false, "", "report_2BD.txt", true},
+      {false, "caff\xc3\xa8.txt", "report_2BD.txt", true},
+      {false, "report_2BD.txt", "report_2BE.txt", true},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(std::string(caso.altro) + (caso.ignora ? " ignored" : ""));
+    TSistemaFinto sistema;
+    sistema.elenca = true;
+    sistema.costo_sonda = 1'000'000;
+    sistema.ignora_maiuscole = caso.ignora;
+    const TTesto nome = TestoUtf8("report.txt");
+    for (std::uint32_t n = 1; n <= 700; ++n) {
+      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+    }
+    sistema.AggiungiFile("report_2bd.txt");
+    if (*caso.altro != 0) sistema.AggiungiFile(caso.altro);
+    EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
+              TestoUtf8(caso.risultato));
+    EXPECT_EQ(sistema.elenchi, 1);
+    EXPECT_EQ(sistema.sonde == 32, caso.elencata) << sistema.sonde;
   }
-  sistema.AggiungiFile("report_2bd.txt");
-  EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
-            TestoUtf8("report_2BE.txt"));
 }
 
 TEST(SuffissiTest, AFolderIsNoNumberedFile) {

@@ -25,12 +25,15 @@ fs::path NuovaCartella(const fs::path& dove) {
 
 bool TSondeCare::EsisteFile(const TTesto& nome) {
   nanosecondi_ += 1'000'000;
+  ++sonde;
   return TSistemaInoltro::EsisteFile(nome);
 }
 
 bool TSondeCare::ElencaCartella(const TTesto& cartella,
-                                const TPerVoce& per_voce) {
-  const bool letta = TSistemaInoltro::ElencaCartella(cartella, per_voce);
+                                const TPerVoce& per_voce,
+                                TMaiuscole* maiuscole) {
+  const bool letta =
+      TSistemaInoltro::ElencaCartella(cartella, per_voce, maiuscole);
   elenchi += letta ? 1 : 0;
   return letta;
 }

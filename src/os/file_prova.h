@@ -24,16 +24,18 @@ namespace tolbex {
 std::filesystem::path NuovaCartella(const std::filesystem::path& dove);
 
 // The real system, but with probes that look dear to the number search, so
-// that it lists the folder; it counts the listings read to the end.
+// that it lists the folder; it counts the probes and the listings read to
+// the end.
 class TSondeCare final : public TSistemaInoltro {
  public:
   using TSistemaInoltro::TSistemaInoltro;
   bool EsisteFile(const TTesto& nome) override;
-  bool ElencaCartella(const TTesto& cartella,
-                      const TPerVoce& per_voce) override;
+  bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      TMaiuscole* maiuscole) override;
   std::uint64_t Nanosecondi() override { return nanosecondi_; }
 
   int elenchi = 0;
+  int sonde = 0;
 
  private:
   std::uint64_t nanosecondi_ = 0;

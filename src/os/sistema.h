@@ -34,6 +34,16 @@ struct TMomentoLocale {
 // can only be told by following it.
 enum class TTipoVoce { kFile, kCartella, kDaSondare };
 
+// How the names of a folder's listing compare with the names a probe finds
+// in it.
+enum class TMaiuscole {
+  kDistinte,  // exactly: the folder is shown to tell upper from lower case
+  kIgnorate,  // whatever the case of their ASCII letters: the folder finds
+              // names so (exFAT, FAT, SMB, casefold), or its entries cannot
+              // show whether it does; beyond ASCII its own rules, which
+              // differ from one file system to another, compare them
+};
+
 // Receives each entry of a listing: its name, without folders, and kind.
 using TPerVoce = std::function<void(TVistaTesto nome, TTipoVoce tipo)>;
 
@@ -278,15 +288,15 @@ class TSistema {
   virtual bool StessoFile(const TTesto& a, const TTesto& b) = 0;
 
   // Lists the folder |cartella| (the current folder when it is empty),
-  // calling |per_voce| for each entry; false, having called it for none or
-  // some, when the folder cannot be read to the end. One listing answers
-  // many existence probes in the same folder at once, by comparing names
-  // exactly: so it is false as well for a folder that is not shown to tell
-  // upper from lower case, where a probe finds names that differ in case.
+  // calling |per_voce| for each entry, and says in |maiuscole| how its names
+  // compare with those a probe finds; false, having called it for none or
+  // some, when the folder cannot be read to the end or that cannot be told.
+  // One listing answers many existence probes in the same folder at once.
   // Systems that cannot list return false, and callers probe one name at a
   // time.
   virtual bool ElencaCartella(const TTesto& /*cartella*/,
-                              const TPerVoce& /*per_voce*/) {
+                              const TPerVoce& /*per_voce*/,
+                              TMaiuscole* /*maiuscole*/) {
     return false;
   }
 

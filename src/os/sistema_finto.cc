@@ -230,10 +230,11 @@ bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {
 }
 
 bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
-                                   const TPerVoce& per_voce) {
+                                   const TPerVoce& per_voce,
+                                   TMaiuscole* maiuscole) {
   ++elenchi;
-  // A listing is compared by exact names: not where case is ignored.
-  if (!elenca || ignora_maiuscole) return false;
+  if (!elenca) return false;
+  *maiuscole = ignora_maiuscole ? TMaiuscole::kIgnorate : TMaiuscole::kDistinte;
   for (const auto& [nome, voce] : voci) {
     if (CartellaDi(nome) != cartella || voce.fuori_elenco) continue;
     per_voce(TVistaTesto(nome).substr(InizioNome(nome)),

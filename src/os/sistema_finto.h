@@ -54,8 +54,8 @@ class TSistemaFinto final : public TSistema {
   int LarghezzaTerminale() override;
   bool MostraRiga(std::string_view riga) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
-  bool ElencaCartella(const TTesto& cartella,
-                      const TPerVoce& per_voce) override;
+  bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      TMaiuscole* maiuscole) override;
   bool InterrogaVolume(const TTesto& cartella) override;
   bool LeggiMomentoLocale(TMomentoLocale* momento) override;
   std::uint64_t Nanosecondi() override { return nanosecondi; }
@@ -171,9 +171,9 @@ class TSistemaInoltro : public TSistema {
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     return reale_->StessoFile(a, b);
   }
-  bool ElencaCartella(const TTesto& cartella,
-                      const TPerVoce& per_voce) override {
-    return reale_->ElencaCartella(cartella, per_voce);
+  bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      TMaiuscole* maiuscole) override {
+    return reale_->ElencaCartella(cartella, per_voce, maiuscole);
   }
   bool InterrogaVolume(const TTesto& cartella) override {
     return reale_->InterrogaVolume(cartella);

@@ -59,15 +59,9 @@ bool HaLettere(std::string_view nome) {
   });
 }
 
-// True when the folder |cartella| is shown to tell names apart by case:
-// |nome|, an entry of it, with the case of its letters swapped names no
-// entry. Folders that ignore case (exFAT, FAT, SMB, ext4 or tmpfs with
-// casefold) fail; so, on the safe side, does a folder that holds that name
-// in both forms (a FUSE file system may give one file two inode numbers,
-// so they cannot tell), and one without an entry that has an ASCII letter.
-bool DistingueMaiuscole(int cartella, const std::string& nome) {
-  if (nome.empty()) return false;
-  std::string scambiato = nome;
+// |nome| with the case of its ASCII letters swapped.
+std::string Scambiato(std::string_view nome) {
+  std::string scambiato(nome);
   for (char& c : scambiato) {
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
@@ -75,9 +69,30 @@ bool DistingueMaiuscole(int cartella, const std::string& nome) {
       c = static_cast<char>(c - 'a' + 'A');
     }
   }
+  return scambiato;
+}
+
+// How the folder |cartella| compares names, from one of its entries that
+// has an ASCII letter, with the case of its letters swapped: |scambiato|
+// (empty where no entry has one), and whether the listing held that name as
+// well. A folder that holds both forms tells them apart; one where the
+// swapped name finds nothing does too; one where it finds an entry that was
+// not listed under it (exFAT, FAT, SMB, ext4 or tmpfs with casefold)
+// ignores case. False where the lookup failed otherwise.
+bool Maiuscole(int cartella, const std::string& scambiato, bool listato,
+               TMaiuscole* maiuscole) {
+  *maiuscole = TMaiuscole::kDistinte;
+  if (scambiato.empty()) {
+    *maiuscole = TMaiuscole::kIgnorate;
+    return true;
+  }
+  if (listato) return true;
   struct stat st;
-  return fstatat(cartella, scambiato.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-         errno == ENOENT;
+  if (fstatat(cartella, scambiato.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    *maiuscole = TMaiuscole::kIgnorate;
+    return true;
+  }
+  return errno == ENOENT;
 }
 
 class SistemaLinux final : public TSistema {
@@ -173,8 +188,8 @@ class SistemaLinux final : public TSistema {
            st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   }
 
-  bool ElencaCartella(const TTesto& cartella,
-                      const TPerVoce& per_voce) override {
+  bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      TMaiuscole* maiuscole) override {
     const int fd = open(cartella.empty() ? "." : cartella.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -182,7 +197,10 @@ class SistemaLinux final : public TSistema {
     constexpr std::size_t kDimensione = std::size_t{1} << 18;
     std::unique_ptr<char[]> buffer(new char[kDimensione]);
     bool completo = true;
-    std::string con_lettere;  // a name that holds an ASCII letter
+    // The first name that holds an ASCII letter, with their case swapped,
+    // and whether that name was listed too.
+    std::string scambiato;
+    bool listato = false;
     for (;;) {
       const long letti = syscall(SYS_getdents64, fd, buffer.get(), kDimensione);
       if (letti <= 0) {
@@ -197,14 +215,16 @@ class SistemaLinux final : public TSistema {
         } else if (voce->d_type == DT_LNK || voce->d_type == DT_UNKNOWN) {
           tipo = TTipoVoce::kDaSondare;
         }
-        if (con_lettere.empty() && HaLettere(voce->d_name)) {
-          con_lettere = voce->d_name;
+        if (scambiato.empty()) {
+          if (HaLettere(voce->d_name)) scambiato = Scambiato(voce->d_name);
+        } else if (!listato) {
+          listato = scambiato == voce->d_name;
         }
         per_voce(voce->d_name, tipo);
         i += voce->d_reclen;
       }
     }
-    completo = completo && DistingueMaiuscole(fd, con_lettere);
+    completo = completo && Maiuscole(fd, scambiato, listato, maiuscole);
     close(fd);
     return completo;
   }

@@ -703,10 +703,11 @@ TEST_F(FileSystemTest, AMoveByAnOrdinaryUserKeepsTheGroup) {
 }
 
 // In a folder that finds names whatever their case (exFAT, FAT, SMB), a
-// listing would miss report_2bd.txt where a probe finds it, so it is never
-// used there: such a folder says it cannot be listed. The file-system tests
-// mount one and name it in TOLBEX_CARTELLA_SENZA_MAIUSCOLE.
-TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsNotListed) {
+// probe of r_2BD.txt finds r_2bd.txt: a listing says so, and the search
+// finds what probes find, unless an entry has other than ASCII characters,
+// which each file system folds by rules of its own: then it probes. The
+// file-system tests mount one and name it in TOLBEX_CARTELLA_SENZA_MAIUSCOLE.
+TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsListedSo) {
   const char* dove = std::getenv("TOLBEX_CARTELLA_SENZA_MAIUSCOLE");
   if (dove == nullptr) {
     GTEST_SKIP() << "no folder that ignores case (TOLBEX_CARTELLA_SENZA_"
@@ -719,14 +720,35 @@ TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsNotListed) {
   ASSERT_TRUE(fs::exists(cartella / "R_2BD.TXT"))
       << "this folder tells case apart";
   int voci = 0;
-  EXPECT_FALSE(sistema_.ElencaCartella(
-      cartella.native(), [&voci](TVistaTesto, TTipoVoce) { ++voci; }));
-  EXPECT_GT(voci, 700);  // it was read, and then not trusted
-  TSondeCare care(&sistema_);
-  EXPECT_EQ(AggiungiProgressivo(&care, (cartella / "r.txt").native(), 3),
-            (cartella / "r_2BE.txt").native());
-  EXPECT_EQ(care.elenchi, 0);
+  TMaiuscole maiuscole = TMaiuscole::kDistinte;
+  EXPECT_TRUE(sistema_.ElencaCartella(
+      cartella.native(), [&voci](TVistaTesto, TTipoVoce) { ++voci; },
+      &maiuscole));
+  EXPECT_GT(voci, 700);
+  EXPECT_EQ(maiuscole, TMaiuscole::kIgnorate);
+  for (bool altro : {false, true}) {
+    if (altro) Scrivi(cartella / "caff\xc3\xa8.txt", "");
+    TSondeCare care(&sistema_);
+    EXPECT_EQ(AggiungiProgressivo(&care, (cartella / "r.txt").native(), 3),
+              (cartella / "r_2BE.txt").native());
+    EXPECT_EQ(care.elenchi, 1);
+    if (altro) {
+      EXPECT_GT(care.sonde, 32);
+    } else {
+      EXPECT_EQ(care.sonde, 32);
+    }
+  }
   fs::remove_all(cartella);
+}
+
+// A folder that holds one name in both cases tells them apart.
+TEST_F(FileSystemTest, AFolderWithBothCasesTellsThemApart) {
+  Scrivi(cartella_ / "Ab", "");
+  Scrivi(cartella_ / "aB", "");
+  TMaiuscole maiuscole = TMaiuscole::kIgnorate;
+  EXPECT_TRUE(sistema_.ElencaCartella(
+      cartella_.native(), [](TVistaTesto, TTipoVoce) {}, &maiuscole));
+  EXPECT_EQ(maiuscole, TMaiuscole::kDistinte);
 }
 
 // A replacement that cannot be finished changes nothing: an immutable
