@@ -42,9 +42,11 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // taken, then down from the first free one to the last taken. Where a
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
-// once; their answers are the same. After kSondeDiMisura probes the median
-// of the times they took, p, decides, so that one probe the system happened
-// to hold up does not:
+// once; their answers are the same. After each kSondeDiMisura probes the
+// median of the times they took, p, decides, so that one probe the system
+// happened to hold up does not; and again after the next ones, as probes a
+// cache answered (those the run before made too) may give way to probes it
+// does not:
 // - A listing costs about 0.22 (100,000 entries) to 0.34 (10,000) us for
 //   each entry it reads on a local disk (ext4), the least it costs anywhere:
 //   where p is below ten such entries (kSondaCara), the search probes.
@@ -66,21 +68,19 @@ constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
     static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;
 
-// Whether the probes of |nome|, whose median took |mediana| ns, were
-// answered by the file system itself rather than by a cache in front of it;
-// also where it cannot be asked, as a listing was chosen by their time
-// alone. The request is timed twice, and the quicker counts: chance can only
-// slow it.
-bool SondeDalFileSystem(TSistema* sistema, const TTesto& nome,
-                        std::uint64_t mediana) {
+// What one request that the file system holding the folder of |nome|
+// answers itself costs, in ns; 0 where it cannot be asked, so that the
+// probes' time alone decides. Timed twice, and the quicker counts: chance
+// can only slow it.
+std::uint64_t CostoRichiesta(TSistema* sistema, const TTesto& nome) {
   const TTesto cartella = CartellaDi(nome);
-  std::uint64_t richiesta = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t costo = std::numeric_limits<std::uint64_t>::max();
   for (int i = 0; i < 2; ++i) {
     const std::uint64_t prima = sistema->Nanosecondi();
-    if (!sistema->InterrogaVolume(cartella)) return true;
-    richiesta = std::min(richiesta, sistema->Nanosecondi() - prima);
+    if (!sistema->InterrogaVolume(cartella)) return 0;
+    costo = std::min(costo, sistema->Nanosecondi() - prima);
   }
-  return 2 * mediana >= richiesta;
+  return costo;
 }
 
 // The numbered names of one name that a listing of its folder holds, each
@@ -249,25 +249,32 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
   // Each probe asks whether candidate n exists, by EsisteFile's rule: one
   // attribute query each, or, where those are dear, from one listing of the
   // folder, which answers the same for every entry but links.
-  int sonde = 0;  // those timed
-  bool deciso = false;
-  bool elencata = false;
+  int sonde = 0;          // those timed since their times were looked at
+  bool provata = false;   // the listing was tried: no more timing
+  bool elencata = false;  // and it answers
+  constexpr std::uint64_t kNonChiesta =
+      std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t richiesta = kNonChiesta;
   TNumerati numerati;
   std::array<std::uint64_t, kSondeDiMisura> tempi{};
   auto esiste = [&](std::int32_t n) {
-    if (!deciso && sonde == kSondeDiMisura) {
-      deciso = true;
+    if (!provata && sonde == kSondeDiMisura) {
+      sonde = 0;
       auto* mezzo = tempi.begin() + kSondeDiMisura / 2;
       std::nth_element(tempi.begin(), mezzo, tempi.end());
-      if (*mezzo > kSondaCara && SondeDalFileSystem(sistema, nome, *mezzo)) {
-        elencata = numerati.Leggi(sistema, nome, cifre);
+      if (*mezzo > kSondaCara) {
+        if (richiesta == kNonChiesta) richiesta = CostoRichiesta(sistema, nome);
+        if (2 * *mezzo >= richiesta) {
+          provata = true;
+          elencata = numerati.Leggi(sistema, nome, cifre);
+        }
       }
     }
     TTipoVoce tipo = TTipoVoce::kDaSondare;
     if (elencata && !numerati.Presente(n, &tipo)) return false;
     if (tipo != TTipoVoce::kDaSondare) return tipo == TTipoVoce::kFile;
     const TTesto candidato = Candidato(nome, n, cifre);
-    if (deciso) return sistema->EsisteFile(candidato);
+    if (provata) return sistema->EsisteFile(candidato);
     const std::uint64_t prima = sistema->Nanosecondi();
     const bool c_e = sistema->EsisteFile(candidato);
     tempi[static_cast<std::size_t>(sonde++)] = sistema->Nanosecondi() - prima;

@@ -254,6 +254,34 @@ TEST(SuffissiTest, ProbesACacheAnswersAreNotTradedForAListing) {
   }
 }
 
+// The probes the run before made too may come from a cache, and the next
+// ones not: the search looks at their times again after each 32.
+TEST(SuffissiTest, ProbesThatTurnDearAreTradedForAListing) {
+  const struct {
+    int economiche;  // the probes before the dear ones; -1: all
+    int sonde;       // those made: after 32, 64 or 96 the listing answers
+  } casi[] = {{39, 64}, {48, 64}, {49, 96}, {-1, 102}};
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.economiche);
+    TSistemaFinto sistema;
+    sistema.elenca = true;
+    sistema.costo_sonda = 2'000;
+    sistema.costo_volume = 20'000;
+    sistema.alla_sonda = [&sistema, &caso](const TTesto&) {
+      if (sistema.sonde == caso.economiche) sistema.costo_sonda = 500'000;
+    };
+    const TTesto nome = TestoUtf8("report.txt");
+    for (std::uint32_t n = 1; n <= 1000; ++n) {
+      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+    }
+    EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
+              TestoUtf8("report_3E9.txt"));
+    EXPECT_EQ(sistema.sonde, caso.sonde);
+    EXPECT_EQ(sistema.elenchi, caso.economiche < 0 ? 0 : 1);
+    EXPECT_EQ(sistema.domande_volume, caso.economiche < 0 ? 0 : 2);
+  }
+}
+
 // Where case is ignored a probe finds report_2bd.txt for report_2BD.txt;
 // a listing must too, and there, past a name with other than ASCII
 // characters, which file systems fold each by its own rules, the search
