@@ -3,7 +3,8 @@
 # server: sshfs (OpenSSH's sshd) and SMB (Samba's smbd, through smbnetfs),
 # both on 127.0.0.1 for the while. On each, a numbered copy of a file among
 # 1,000, 10,000 and 100,000 numbered names, cold (the share mounted anew and
-# the kernel's caches dropped) and warm (the same run again), by:
+# the kernel's caches dropped) and warm (just after a cold run of the tool,
+# as the second run of a script's loop finds the share), by:
 #   tolbex           the tool, which chooses how to search
 #   sonde, elenco    the tool made to only probe, or to list the folder once
 #                    its first probes are timed (tolbex_ricerca)
@@ -84,6 +85,11 @@ for share in "${shares[@]}"; do
         esac
         remount "$share" || exit 1
         c+=("$(cd "$dir/d$n" && ms "${run[@]}" questo.txt)") || exit 1
+        # Each warm run finds what the tool's run before it left: the
+        # choice that run made decides what the share's caches hold.
+        if [ "$variant" != tolbex ]; then
+          remount "$share" && (cd "$dir/d$n" && ms "$tool" -c -n questo.txt) >/dev/null || exit 1
+        fi
         w+=("$(cd "$dir/d$n" && ms "${run[@]}" questo.txt)") || exit 1
       done
       cold+=("${c[*]}") warm+=("${w[*]}")

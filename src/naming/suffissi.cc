@@ -63,7 +63,7 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 //   On a network share, per entry, a listing costs 13 (sshfs) to 28 (SMB)
 //   us, a probe the server answers 220 to 560 us, one a cache answers 2 to
 //   28 us (see bench/README.md).
-constexpr int kSondeDiMisura = 32;
+constexpr int kSondeDiMisura = 8;
 constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
     static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;

@@ -144,7 +144,7 @@ TEST(SuffissiTest, ProgressiveNumberPastFFF) {
 }
 
 // Where probes are dear the search reads the folder once, after it has
-// timed 32 of them; it must find exactly what probing each name finds.
+// timed 8 of them; it must find exactly what probing each name finds.
 TEST(SuffissiTest, AListingFindsWhatProbesFind) {
   struct Caso {
     const char* nome;
@@ -210,9 +210,9 @@ TEST(SuffissiTest, AListingFindsWhatProbesFind) {
       EXPECT_EQ(sistema.elenchi, elenca ? 1 : 0);
     }
     EXPECT_EQ(risultati[1], risultati[0]);
-    // 32 probes, then only the links are probed (one at most twice: on
+    // 8 probes, then only the links are probed (one at most twice: on
     // the way up and on the way down).
-    EXPECT_LE(sonde[1], 32 + 2 * static_cast<int>(c.collegamenti.size()));
+    EXPECT_LE(sonde[1], 8 + 2 * static_cast<int>(c.collegamenti.size()));
     EXPECT_GT(sonde[0], sonde[1]);
   }
 }
@@ -255,12 +255,12 @@ TEST(SuffissiTest, ProbesACacheAnswersAreNotTradedForAListing) {
 }
 
 // The probes the run before made too may come from a cache, and the next
-// ones not: the search looks at their times again after each 32.
+// ones not: the search looks at their times again after each 8.
 TEST(SuffissiTest, ProbesThatTurnDearAreTradedForAListing) {
   const struct {
     int economiche;  // the probes before the dear ones; -1: all
-    int sonde;       // those made: after 32, 64 or 96 the listing answers
-  } casi[] = {{39, 64}, {48, 64}, {49, 96}, {-1, 102}};
+    int sonde;       // those made: after 8, 16 or 24 the listing answers
+  } casi[] = {{11, 16}, {12, 16}, {13, 24}, {-1, 102}};
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.economiche);
     TSistemaFinto sistema;
@@ -315,7 +315,7 @@ TEST(SuffissiTest, AFolderThatIgnoresCase) {
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8(caso.risultato));
     EXPECT_EQ(sistema.elenchi, 1);
-    EXPECT_EQ(sistema.sonde == 32, caso.elencata) << sistema.sonde;
+    EXPECT_EQ(sistema.sonde == 8, caso.elencata) << sistema.sonde;
   }
 }
 
