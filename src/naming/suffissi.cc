@@ -42,11 +42,9 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // taken, then down from the first free one to the last taken. Where a
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
-// once; their answers are the same. After each kSondeDiMisura probes the
-// median of the times they took, p, decides, so that one probe the system
-// happened to hold up does not; and again after the next ones, as probes a
-// cache answered (those the run before made too) may give way to probes it
-// does not:
+// once; their answers are the same. After kSondeDiMisura probes the median
+// of the times they took, p, decides, so that one probe the system happened
+// to hold up does not:
 // - A listing costs about 0.22 (100,000 entries) to 0.34 (10,000) us for
 //   each entry it reads on a local disk (ext4), the least it costs anywhere:
 //   where p is below ten such entries (kSondaCara), the search probes.
@@ -63,7 +61,15 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 //   On a network share, per entry, a listing costs 13 (sshfs) to 28 (SMB)
 //   us, a probe the server answers 220 to 560 us, one a cache answers 2 to
 //   28 us (see bench/README.md).
+// - The probes that the run before made too may be answered by a cache and
+//   the next ones not: the search looks at the median of each further
+//   kSondeDiMisura probes, and decides again where it has grown kVolteCara
+//   times the first, as no chance delay makes a median of several grow so.
+//   A folder read late is read mostly for the names already probed, so
+//   this is for probes that turned dear, not for those that were near the
+//   price of a listing from the start.
 constexpr int kSondeDiMisura = 8;
+constexpr std::uint64_t kVolteCara = 4;
 constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
     static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;
@@ -249,9 +255,10 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
   // Each probe asks whether candidate n exists, by EsisteFile's rule: one
   // attribute query each, or, where those are dear, from one listing of the
   // folder, which answers the same for every entry but links.
-  int sonde = 0;          // those timed since their times were looked at
-  bool provata = false;   // the listing was tried: no more timing
-  bool elencata = false;  // and it answers
+  int sonde = 0;         // those timed since their times were looked at
+  bool provata = false;  // the listing was tried: no more timing
+  std::uint64_t prima_mediana = 0;  // of the first probes; 0: not yet
+  bool elencata = false;            // and it answers
   constexpr std::uint64_t kNonChiesta =
       std::numeric_limits<std::uint64_t>::max();
   std::uint64_t richiesta = kNonChiesta;
@@ -262,7 +269,10 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
       sonde = 0;
       auto* mezzo = tempi.begin() + kSondeDiMisura / 2;
       std::nth_element(tempi.begin(), mezzo, tempi.end());
-      if (*mezzo > kSondaCara) {
+      const bool prima = prima_mediana == 0;
+      if (prima) prima_mediana = std::max<std::uint64_t>(*mezzo, 1);
+      if (*mezzo > kSondaCara &&
+          (prima || *mezzo >= kVolteCara * prima_mediana)) {
         if (richiesta == kNonChiesta) richiesta = CostoRichiesta(sistema, nome);
         if (2 * *mezzo >= richiesta) {
           provata = true;

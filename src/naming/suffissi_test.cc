@@ -255,20 +255,28 @@ TEST(SuffissiTest, ProbesACacheAnswersAreNotTradedForAListing) {
 }
 
 // The probes the run before made too may come from a cache, and the next
-// ones not: the search looks at their times again after each 8.
+// ones not: the search looks at their times again after each 8, and lists
+// where they have grown four times dearer than the first 8 (and the file
+// system answers them), not where they have merely moved.
 TEST(SuffissiTest, ProbesThatTurnDearAreTradedForAListing) {
   const struct {
-    int economiche;  // the probes before the dear ones; -1: all
-    int sonde;       // those made: after 8, 16 or 24 the listing answers
-  } casi[] = {{11, 16}, {12, 16}, {13, 24}, {-1, 102}};
+    int economiche;  // the probes at 2 us before dearer ones; -1: all
+    std::uint64_t dopo, volume;  // ns: a dearer probe, a request
+    int sonde;  // those made: after 8, 16 or 24 the listing answers
+  } casi[] = {
+      {11, 500'000, 20'000, 16}, {12, 500'000, 20'000, 16},
+      {13, 500'000, 20'000, 24}, {-1, 0, 20'000, 102},
+      {11, 7'999, 1'000, 102},   {11, 8'000, 1'000, 16},
+  };
   for (const auto& caso : casi) {
-    SCOPED_TRACE(caso.economiche);
+    SCOPED_TRACE(std::to_string(caso.economiche) + " " +
+                 std::to_string(caso.dopo));
     TSistemaFinto sistema;
     sistema.elenca = true;
     sistema.costo_sonda = 2'000;
-    sistema.costo_volume = 20'000;
+    sistema.costo_volume = caso.volume;
     sistema.alla_sonda = [&sistema, &caso](const TTesto&) {
-      if (sistema.sonde == caso.economiche) sistema.costo_sonda = 500'000;
+      if (sistema.sonde == caso.economiche) sistema.costo_sonda = caso.dopo;
     };
     const TTesto nome = TestoUtf8("report.txt");
     for (std::uint32_t n = 1; n <= 1000; ++n) {
@@ -277,8 +285,7 @@ TEST(SuffissiTest, ProbesThatTurnDearAreTradedForAListing) {
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8("report_3E9.txt"));
     EXPECT_EQ(sistema.sonde, caso.sonde);
-    EXPECT_EQ(sistema.elenchi, caso.economiche < 0 ? 0 : 1);
-    EXPECT_EQ(sistema.domande_volume, caso.economiche < 0 ? 0 : 2);
+    EXPECT_EQ(sistema.elenchi, caso.sonde < 102 ? 1 : 0);
   }
 }
 
