@@ -3,7 +3,8 @@
 // The name rules on any name and part: the inserted part stands between the
 // stem and the extension, which both stay as they were; and the progressive
 // number, over a folder holding any names, gives a numbered form of the name
-// that is not the name of a file there.
+// that is not the name of a file there, whether the search probes or lists
+// the folder, and whether the folder tells case apart or not.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,6 +22,14 @@ namespace {
 
 bool CifraMaiuscola(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// |testo| with its ASCII letters in lower case.
+TTesto Minuscolo(TTesto testo) {
+  for (char& c : testo) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return testo;
 }
 
 void Prova(FuzzedDataProvider* in) {
@@ -45,7 +54,9 @@ void Prova(FuzzedDataProvider* in) {
     const auto numero = in->ConsumeIntegralInRange<std::uint32_t>(1, 0x1FFF);
     const TTesto numerato =
         InserisciSuffisso(nome, TestoEsadecimale(numero, 3));
-    sistema.voci[numerato].cartella = in->ConsumeBool();
+    // Some in lower case, which only a folder that ignores case finds.
+    sistema.voci[in->ConsumeBool() ? Minuscolo(numerato) : numerato].cartella =
+        in->ConsumeBool();
     if (in->ConsumeBool()) {
       sistema.voci[in->ConsumeRandomLengthString(200)] = {};
     }
@@ -56,6 +67,13 @@ void Prova(FuzzedDataProvider* in) {
   sistema.elenca = true;
   sistema.costo_sonda = 1'000'000;
   VERIFICA(AggiungiProgressivo(&sistema, nome, 3) == scelto);
+  // And where case is ignored, probed and listed.
+  sistema.ignora_maiuscole = true;
+  sistema.elenca = false;
+  const TTesto senza_maiuscole = AggiungiProgressivo(&sistema, nome, 3);
+  sistema.elenca = true;
+  VERIFICA(AggiungiProgressivo(&sistema, nome, 3) == senza_maiuscole);
+  sistema.ignora_maiuscole = false;
   auto voce = sistema.voci.find(scelto);
   VERIFICA(voce == sistema.voci.end() || voce->second.cartella);
   // radice + "_" + at least three upper-case hexadecimal digits + estensione

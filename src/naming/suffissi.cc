@@ -58,9 +58,9 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 //   network client's) costs a fraction of r, while a listing of a folder
 //   that has changed since (a number was added) goes to the file system
 //   again and pays its price for every entry: the search goes on probing.
-//   On a network share, per entry, a listing costs 13 (sshfs) to 28 (SMB)
-//   us, a probe the server answers 220 to 560 us, one a cache answers 2 to
-//   28 us (see bench/README.md).
+//   On a network share a listing costs 13 (sshfs) to 28 (SMB) us an entry,
+//   a probe the server answers 165 to 760 us, one a cache answers 2 to 30
+//   us (see bench/README.md).
 // - The probes that the run before made too may be answered by a cache and
 //   the next ones not: the search looks at the median of each further
 //   kSondeDiMisura probes, and decides again where it has grown kVolteCara
@@ -255,10 +255,10 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
   // Each probe asks whether candidate n exists, by EsisteFile's rule: one
   // attribute query each, or, where those are dear, from one listing of the
   // folder, which answers the same for every entry but links.
-  int sonde = 0;         // those timed since their times were looked at
-  bool provata = false;  // the listing was tried: no more timing
+  int sonde = 0;          // those timed since their times were looked at
+  bool provata = false;   // the listing was tried: no more timing
+  bool elencata = false;  // and it answers
   std::uint64_t prima_mediana = 0;  // of the first probes; 0: not yet
-  bool elencata = false;            // and it answers
   constexpr std::uint64_t kNonChiesta =
       std::numeric_limits<std::uint64_t>::max();
   std::uint64_t richiesta = kNonChiesta;
@@ -269,10 +269,10 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
       sonde = 0;
       auto* mezzo = tempi.begin() + kSondeDiMisura / 2;
       std::nth_element(tempi.begin(), mezzo, tempi.end());
-      const bool prima = prima_mediana == 0;
-      if (prima) prima_mediana = std::max<std::uint64_t>(*mezzo, 1);
+      const bool prima_volta = prima_mediana == 0;
+      if (prima_volta) prima_mediana = std::max<std::uint64_t>(*mezzo, 1);
       if (*mezzo > kSondaCara &&
-          (prima || *mezzo >= kVolteCara * prima_mediana)) {
+          (prima_volta || *mezzo >= kVolteCara * prima_mediana)) {
         if (richiesta == kNonChiesta) richiesta = CostoRichiesta(sistema, nome);
         if (2 * *mezzo >= richiesta) {
           provata = true;
