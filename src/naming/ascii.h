@@ -8,9 +8,13 @@
 
 namespace tolbex {
 
-// |c| with a to z folded to A to Z; no other code unit changes.
-constexpr char16_t MaiuscolaAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+// |c|, a code unit of any width, with a to z folded to A to Z; no other
+// code unit changes.
+template <typename TUnita>
+constexpr TUnita MaiuscolaAscii(TUnita c) {
+  return c >= TUnita{'a'} && c <= TUnita{'z'}
+             ? static_cast<TUnita>(c - (TUnita{'a'} - TUnita{'A'}))
+             : c;
 }
 
 // True when |testo| holds, from |i| on, all of |modello|, the ASCII letters

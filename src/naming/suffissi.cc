@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "naming/ascii.h"
 #include "os/eccezioni.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -157,7 +158,7 @@ class TNumerati {
     if (lunghezza > std::max<std::size_t>(cifre_, 8)) return;
     std::uint64_t n = 0;
     for (; c < fine; ++c) {
-      TCarattere maiuscola = Maiuscola(*c);
+      const TCarattere maiuscola = MaiuscolaAscii(*c);
       esatto = esatto && maiuscola == *c;
       auto cifra = static_cast<unsigned>(maiuscola - '0');
       if (cifra > 9) {
@@ -189,16 +190,13 @@ class TNumerati {
     if (*posto == kAssente || *posto & kAltroCaso) *posto = valore;
   }
 
-  static TCarattere Maiuscola(TCarattere c) {
-    return c >= 'a' && c <= 'z' ? static_cast<TCarattere>(c - 'a' + 'A') : c;
-  }
   // Whether |a| and |b| are equal, the case of their ASCII letters aside;
   // |esatto| turns false where that case differs.
   static bool Uguali(TVistaTesto a, TVistaTesto b, bool* esatto) {
     if (a == b) return true;
     if (!std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](TCarattere x, TCarattere y) {
-                      return Maiuscola(x) == Maiuscola(y);
+                      return MaiuscolaAscii(x) == MaiuscolaAscii(y);
                     })) {
       return false;
     }
