@@ -25,8 +25,8 @@ sizes=(${SIZES:-1000 10000 100000})
 floor=$work/pavimento
 cc -O2 -static -o "$floor" "$root/bench/pavimento.c" || exit 1
 
-# The shares: a name, the server's folder, and how to mount it anew on mnt,
-# where the folders of numbered names are then found under $dir.
+# The shares whose server started, each served from srv_NAME; remount
+# mounts one anew on mnt, its folders of numbered names then under $dir.
 shares=()
 if start_sshd >/dev/null; then
   mkdir srv_sshfs

@@ -29,7 +29,6 @@
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,19 +93,22 @@ static int CopiaDati(int sorgente, int nuovo) {
   return n < 0;
 }
 
+/* Gives the unnamed file open as |fd| the name |nome|. */
+static int Nomina(int fd, const char* nome) {
+  char percorso[64];
+  snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, percorso, AT_FDCWD, nome, AT_SYMLINK_FOLLOW);
+}
+
 /* Copies |da| into an unnamed file in the folder of |a|, flushes it and
  * names it |nome|, then flushes the folder. */
 static int Durevole(const char* da, const char* a, const char* nome) {
-  char cartella[4096], percorso[64];
+  char cartella[4096];
   CartellaDi(a, cartella, sizeof cartella);
   int sorgente = open(da, O_RDONLY);
   int nuovo = open(cartella, O_TMPFILE | O_WRONLY, 0644);
   if (sorgente < 0 || nuovo < 0 || CopiaDati(sorgente, nuovo) != 0) return 1;
-  snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", nuovo);
-  if (fsync(nuovo) != 0 ||
-      linkat(AT_FDCWD, percorso, AT_FDCWD, nome, AT_SYMLINK_FOLLOW) != 0) {
-    return 1;
-  }
+  if (fsync(nuovo) != 0 || Nomina(nuovo, nome) != 0) return 1;
   int fd = open(cartella, O_RDONLY | O_DIRECTORY);
   return fd < 0 || fsync(fd) != 0 || close(fd) != 0 || close(nuovo) != 0 ||
                  close(sorgente) != 0
@@ -137,13 +139,7 @@ static int CopiaNumerata(const char* da, const char* a) {
       futimens(nuovo, tempi) != 0) {
     return 1;
   }
-  if (senza_nome) {
-    char percorso[64];
-    snprintf(percorso, sizeof percorso, "/proc/self/fd/%d", nuovo);
-    if (linkat(AT_FDCWD, percorso, AT_FDCWD, a, AT_SYMLINK_FOLLOW) != 0) {
-      return 1;
-    }
-  }
+  if (senza_nome && Nomina(nuovo, a) != 0) return 1;
   if (close(nuovo) != 0 || close(sorgente) != 0) return 1;
   if (!senza_nome &&
       renameat2(AT_FDCWD, nascosto, AT_FDCWD, a, RENAME_NOREPLACE) != 0) {
@@ -194,6 +190,28 @@ static int Elenca(const char* nome, unsigned char* presi) {
   return close(fd) != 0 || letti < 0;
 }
 
+/* Whether number |n| of |nome| is taken: by |presi|, a listing's marks, or
+ * where that is NULL by a probe of the name. */
+static int Preso(const char* nome, const unsigned char* presi, int n) {
+  char candidato[4096];
+  if (presi != NULL) return n < kMassimo && presi[n];
+  return Esiste(nome, n, candidato, sizeof candidato);
+}
+
+/* The first free numbered name of |nome|, into |uscita|, found as the tool
+ * finds it: 1, 11, 21, ... while they are taken, then down from the first
+ * free one to the last taken. */
+static void PrimoLibero(const char* nome, const unsigned char* presi,
+                        char* uscita, size_t spazio) {
+  int n = 1;
+  while (Preso(nome, presi, n)) n += 10;
+  for (--n; n > 0 && !Preso(nome, presi, n); --n) {
+  }
+  char cifre[16];
+  snprintf(cifre, sizeof cifre, "%03X", (unsigned)(n + 1));
+  Inserisci(nome, cifre, uscita, spazio);
+}
+
 int main(int argc, char** argv) {
   char nuovo[4096];
   struct stat st;
@@ -211,15 +229,10 @@ int main(int argc, char** argv) {
   }
   if (argc != 3 || stat(argv[2], &st) != 0) return 1;
   if (strcmp(argv[1], "numera") == 0) {
-    int n = 1;
-    while (Esiste(argv[2], n, nuovo, sizeof nuovo)) n += 10;
-    for (--n; n > 0 && !Esiste(argv[2], n, nuovo, sizeof nuovo); --n) {
-    }
-    char cifre[16];
-    snprintf(cifre, sizeof cifre, "%03X", (unsigned)(n + 1));
-    Inserisci(argv[2], cifre, nuovo, sizeof nuovo);
+    PrimoLibero(argv[2], NULL, nuovo, sizeof nuovo);
     return Fine(argv[2], nuovo);
   }
+
   if (strcmp(argv[1], "copia") == 0) {
     Inserisci(argv[2], "001", nuovo, sizeof nuovo);
     int da = open(argv[2], O_RDONLY);
@@ -235,16 +248,7 @@ int main(int argc, char** argv) {
       presi = calloc(kMassimo, 1);
       if (presi == NULL || Elenca(argv[2], presi) != 0) return 1;
     }
-#define PRESO(n) \
-  (presi != NULL ? (n) < kMassimo && presi[n] \
-                 : Esiste(argv[2], (n), nuovo, sizeof nuovo))
-    int n = 1;
-    while (PRESO(n)) n += 10;
-    for (--n; n > 0 && !PRESO(n); --n) {
-    }
-    char cifre[16];
-    snprintf(cifre, sizeof cifre, "%03X", (unsigned)(n + 1));
-    Inserisci(argv[2], cifre, nuovo, sizeof nuovo);
+    PrimoLibero(argv[2], presi, nuovo, sizeof nuovo);
     return CopiaNumerata(argv[2], nuovo);
   }
   if (strcmp(argv[1], "data") == 0) {
