@@ -2,8 +2,8 @@
 # End to end, the date part under a fixed clock (faketime, which reaches
 # dynamically linked programs only): formats, locales, eras, the time zone,
 # a leap second, a clock beyond 9999, and targets that exist or lie across
-# file systems; and, under a clock sped up, the progress of a long copy on a
-# terminal.
+# file systems; and, under a clock that moves on at each reading, the
+# progress of a long copy on a terminal.
 # Usage: orologio.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -102,27 +102,30 @@ else
 fi
 
 # A long copy shows its progress on standard error when that is a
-# terminal: under a pseudo-terminal (script), the clock sped up a
-# hundredfold, so that a copy of half a second lasts fifty. The line is
+# terminal: under a pseudo-terminal (script), with a clock that moves on a
+# second at each reading (faketime's increments), so that by its own clock
+# a copy lasts some seconds whatever the speed of the machine. The line is
 # redrawn in place and cleared at the end; standard error that is a file
 # gets nothing, and standard output is the same either way. A rename shows
 # nothing.
-# faketime's own library, as the faketime program reports a run that a
-# signal ended as exit code 1.
-speedup=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
-fast=(env LD_PRELOAD="$speedup" FAKETIME='+0 x100')
-if command -v script >/dev/null && [ -n "$speedup" ]; then
-  head -c 1G /dev/zero >grande.bin
-  on_terminal "${fast[@]}" "$tool" -c -n grande.bin
+# faketime's library, preloaded as the faketime program preloads it
+# (/usr/$LIB/...: the loader takes the one of the tool's architecture),
+# but directly, as the faketime program reports a run that a signal ended
+# as exit code 1.
+preload=$(env -u LD_PRELOAD faketime -f +0 printenv LD_PRELOAD)
+stepping=(env LD_PRELOAD="$preload" FAKETIME='+0 i1.0')
+if command -v script >/dev/null; then
+  head -c 64M /dev/zero >grande.bin
+  on_terminal "${stepping[@]}" "$tool" -c -n grande.bin
   cp "$out" ../out.terminal
-  lines=$(grep -o 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 1,0 GB)' "$err" | wc -l)
+  lines=$(grep -o 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 67 MB)' "$err" | wc -l)
   [ "$lines" -ge 2 ] && ok ||
     fail "a long copy on a terminal: $lines progress lines"
   [ "$(tail -c 4 "$err" | od -An -tx1 | xargs)" = '0d 1b 5b 4b' ] && ok ||
     fail "a long copy on a terminal: the line is not cleared at the end"
   same grande.bin grande_001.bin && ok || fail "the copy on a terminal"
   rm grande_001.bin
-  "${fast[@]}" "$tool" -c -n grande.bin >"$out" 2>"$err"
+  "${stepping[@]}" "$tool" -c -n grande.bin >"$out" 2>"$err"
   rc=$?
   expect "a long copy, standard error a file" 0 "$(copied grande_001.bin)$nl$nl"
   same "$out" ../out.terminal && ok ||
@@ -130,7 +133,7 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
   rm grande_001.bin ../out.terminal
   # Standard output on the same terminal: the line is cleared, from its
   # start, before the message, which stands alone on its line.
-  printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
+  printf -v command '%q ' "${stepping[@]}" "$tool" -c -n grande.bin
   script -q -e -c "$command" "$work/typescript" </dev/null >/dev/null
   rc=$?
   shown=$(terminal_output; echo .)
@@ -141,35 +144,32 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
     fail "a long copy, both outputs on a terminal: the line is not cleared" \
       "before the message: $(printf '%s' "${shown: -120}" | od -c | head -n 8)"
   rm grande_001.bin
-  # Ctrl+C once the line shows: the line is cleared before the run ends.
-  # (The typescript of the run before goes first: its line is not this one.)
-  printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
-  rm -f "$work/typescript"
-  env --default-signal script -f -q -e -c "$command >/dev/null" \
-    "$work/typescript" </dev/null >/dev/null &
-  pid=$!
-  tool_pid=
-  until grep -q 'Copia: ' "$work/typescript" 2>/dev/null ||
-    ! kill -0 "$pid" 2>/dev/null; do :; done
-  for p in $(pgrep -f 'grande\.bin'); do
-    [ "$(readlink "/proc/$p/exe")" = "$tool" ] && tool_pid=$p
-  done
-  if [ -n "$tool_pid" ] && kill -INT "$tool_pid" 2>/dev/null; then
-    wait "$pid"
+  # Ctrl+C once the line shows: strace sends SIGINT as the tool enters its
+  # second write to the terminal (-P, the terminal's name: a preloaded
+  # library may write elsewhere), the first line being there; the line is
+  # cleared before the run ends, and the copy goes with it.
+  if command -v strace >/dev/null; then
+    printf -v command '%q ' -e trace=write \
+      -e inject=write:signal=INT:when=2 "${stepping[@]}" "$tool" -c -n \
+      grande.bin
+    script -q -e -c "env --default-signal strace -qq -o /dev/null \
+      -P \"\$(tty)\" $command >/dev/null" "$work/typescript" </dev/null \
+      >/dev/null
     rc=$?
     terminal_output >"$err"
-    [ "$rc" = 130 ] && [ "$(tail -c 4 "$err" | od -An -tx1 | xargs)" = \
-      '0d 1b 5b 4b' ] && only grande.bin questo.txt && ok ||
-      fail "Ctrl+C on a terminal: exit code $rc, or the line not cleared"
-  else
-    wait "$pid"
-    echo "skipped: Ctrl+C during a copy on a terminal (the copy was done first)"
+    [ "$rc" = 130 ] && grep -q 'Copia: ' "$err" &&
+      [ "$(tail -c 4 "$err" | od -An -tx1 | xargs)" = '0d 1b 5b 4b' ] &&
+      only grande.bin questo.txt && ok ||
+      fail "Ctrl+C on a terminal: exit code $rc, $(grep -c 'Copia: ' "$err")" \
+        "lines, the line not cleared or files left: $(ls -A | xargs)"
     rm -f grande_001.bin
+  else
+    echo "skipped: Ctrl+C during a copy on a terminal (no strace here)"
   fi
   # A job in the background draws no line: an interactive shell with job
   # control, whose terminal stops a background job that writes to it (stty
   # tostop). The job ends by itself, and the terminal shows no progress.
-  printf -v command '%q ' "${fast[@]}" "$tool" -c -n grande.bin
+  printf -v command '%q ' "${stepping[@]}" "$tool" -c -n grande.bin
   rm -f "$work/typescript"
   printf '%s\n' 'stty tostop' "$command >/dev/null &" 'wait $!' \
     'echo "job ended: $?"' 'kill -KILL %1 2>/dev/null' 'exit' |
@@ -184,11 +184,11 @@ if command -v script >/dev/null && [ -n "$speedup" ]; then
   fi
   rm -f grande_001.bin
   rm grande.bin
-  on_terminal "${fast[@]}" "$tool" -n questo.txt
+  on_terminal "${stepping[@]}" "$tool" -n questo.txt
   expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"
   mv questo_001.txt questo.txt
 else
-  echo "skipped: progress on a terminal (no script, or no libfaketime, here)"
+  echo "skipped: progress on a terminal (no script here)"
 fi
 
 # A clock beyond 9999 cannot be encoded: the report, exit code 1.

@@ -47,7 +47,7 @@ TEST_F(LocaleRealeTest, ItalianGermanJapaneseEnglish) {
   EXPECT_EQ(it.ShortDayNames[1], u"lun");
   EXPECT_EQ(it.LongMonthNames[0], u"gennaio");
   EXPECT_EQ(it.DateSeparator, u'/');
-  EXPECT_EQ(it.ShortDateFormat.back(), u'y');
+  EXPECT_TRUE(it.ShortDateFormat.ends_with(u'y'));
   EXPECT_EQ(it.ShortTimeFormat.find(u"AMPM"), std::u16string::npos);
 
   const TFormatSettings& de = Riempi("de-DE");

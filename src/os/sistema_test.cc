@@ -145,6 +145,7 @@ TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
     TRegistro registro(&sistema_);
     auto file =
         sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
+    ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Colloca(Testo("lontano/b")), caso.esito);
     file.reset();
     const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
@@ -163,6 +164,7 @@ TEST_F(CollocazioneTest, ATakenNameAcrossFileSystemsKeepsTheCopy) {
   sistema_.AggiungiFile("lontano/b", "altrui");
   auto file =
       sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
+  ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Colloca(Testo("lontano/b")), TEsito::kOccupato);
   EXPECT_EQ(file->Colloca(Testo("lontano/c")), TEsito::kFatto);
   EXPECT_EQ(sistema_.nuovi_file, 1);
@@ -179,18 +181,32 @@ TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
     std::set<std::string> guasti;
     std::function<void()> intanto;  // before the new file takes the name
     bool sostituito;
+    const char* a;  // the source afterwards, when not replaced
   } casi[] = {
-      {"all well", {}, nullptr, true},
-      {"data not on disk", {"durevole"}, nullptr, false},
-      {"the old target cannot be set aside", {"scambia"}, nullptr, false},
-      {"name not on disk", {"nome durevole"}, nullptr, false},
-      {"the source cannot go", {"rimuovi"}, nullptr, false},
-      {"the source replaced", {}, [this] { SostituisciOrigine(); }, false},
-      {"the source written to", {}, [this] { ScriviOrigine(); }, false},
+      {"all well", {}, nullptr, true, nullptr},
+      {"data not on disk", {"durevole"}, nullptr, false, "nuovo"},
+      {"the old target cannot be set aside",
+       {"scambia"},
+       nullptr,
+       false,
+       "nuovo"},
+      {"name not on disk", {"nome durevole"}, nullptr, false, "nuovo"},
+      {"the source cannot go", {"rimuovi"}, nullptr, false, "nuovo"},
+      {"the source replaced",
+       {},
+       [this] { SostituisciOrigine(); },
+       false,
+       "altro"},
+      {"the source written to",
+       {},
+       [this] { ScriviOrigine(); },
+       false,
+       "nuovo e altro"},
       {"the target gone",
        {},
        [this] { sistema_.voci.erase(Testo("lontano/b")); },
-       true},
+       true,
+       nullptr},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.nome);
@@ -201,16 +217,15 @@ TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
     TRegistro registro(&sistema_);
     auto file =
         sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
+    ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
     file.reset();
-    if (caso.sostituito) {
-      EXPECT_EQ(Voci(),
-                (std::vector<std::string>{"lontano/", "lontano/b=nuovo"}));
-    } else {
-      EXPECT_EQ(Voci()[1], "lontano/");
-      EXPECT_EQ(Voci()[2], "lontano/b=vecchio");
-      EXPECT_EQ(Voci().size(), 3u);  // nothing left aside
-    }
+    // Nothing left aside.
+    const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
+    const std::vector<std::string> come_era = {
+        "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/",
+        "lontano/b=vecchio"};
+    EXPECT_EQ(Voci(), caso.sostituito ? fatto : come_era);
     EXPECT_EQ(registro.nei_passi, 0);
     EXPECT_EQ(sistema_.passi, 0);
   }
@@ -222,12 +237,15 @@ TEST_F(CollocazioneTest, OnlyAReplacingCopyWaitsForTheDisk) {
   sistema_.guasti = {"durevole"};
   sistema_.AggiungiFile("b", "vecchio");
   TRegistro registro(&sistema_);
-  EXPECT_FALSE(sistema_.PreparaCopia(Testo("a"), Testo("b"), &registro)
-                   ->Sostituisci(Testo("b")));
+  auto sostituisce = sistema_.PreparaCopia(Testo("a"), Testo("b"), &registro);
+  ASSERT_NE(sostituisce, nullptr);
+  EXPECT_FALSE(sostituisce->Sostituisci(Testo("b")));
+  sostituisce.reset();
   EXPECT_EQ(registro.attese, 1);
-  EXPECT_EQ(sistema_.PreparaCopia(Testo("a"), Testo("c"), &registro)
-                ->Colloca(Testo("c")),
-            TEsito::kFatto);
+  auto copia = sistema_.PreparaCopia(Testo("a"), Testo("c"), &registro);
+  ASSERT_NE(copia, nullptr);
+  EXPECT_EQ(copia->Colloca(Testo("c")), TEsito::kFatto);
+  copia.reset();
   EXPECT_EQ(registro.attese, 1);
   EXPECT_EQ(Voci(), (std::vector<std::string>{"a=nuovo", "b=vecchio", "c=nuovo",
                                               "lontano/"}));
