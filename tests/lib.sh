@@ -164,29 +164,65 @@ umount_last() {
 }
 
 # interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
-# default action, and sends it SIGNAL once its new file is open; rc is its
-# exit status, and sent 1 when the new file was seen open and the tool still
-# at work when the signal went. Under Wine SIGINT is the console's Ctrl+C.
+# default action, and sends it SIGNAL as it first reads its source (the
+# last of ARGS), its new file open: strace delivers the signal at that very
+# call. rc is its exit status, and sent 1 when the tool reached that call.
+# Under Wine SIGINT is the console's Ctrl+C.
 interrupt() {
-  local signal=$1 pid seen=0 until=$((SECONDS + 600))
+  local signal=$1 calls=copy_file_range,pread64,read trace=$work/interrupt
   shift
-  env --default-signal ${emulator:+"$emulator"} "$tool" "$@" >"$out" 2>"$err" &
-  pid=$!
-  while ((SECONDS < until)); do
-    if ls -l "/proc/$pid/fd" 2>/dev/null |
-      grep -q -e ' (deleted)$' -e '/\.tolbex-'; then
-      seen=1
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-  done
-  case $(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null) in
-    "" | Z) sent=0 ;;
-    *) sent=$seen ;;
-  esac
-  kill "-$signal" "$pid" 2>/dev/null
-  { wait "$pid"; } 2>/dev/null
+  # (The shell's own word on a run that a signal ended goes nowhere.)
+  {
+    strace -qq -o "$trace" -P "$(realpath "${!#}")" -e trace="$calls" \
+      -e inject="$calls:signal=$signal:when=1" \
+      env --default-signal ${emulator:+"$emulator"} "$tool" "$@" \
+      >"$out" 2>"$err"
+  } 2>/dev/null
   rc=$?
+  grep -qE "^(${calls//,/|})\(" "$trace" && sent=1 || sent=0
+  rm -f "$trace"
+}
+
+# held ON_STOP STRACE_ARGS... -- COMMAND...: runs COMMAND under strace
+# -f with STRACE_ARGS, which stop it at chosen calls
+# (-e inject=CALL:signal=STOP:when=N); at each stop, as strace reports it,
+# runs ON_STOP with the stop's number (1, 2, ...) and the stopped process,
+# then sends that process on. rc is COMMAND's exit code, held the number of
+# stops. It waits on strace's word, never on the clock.
+held() {
+  local on_stop=$1 trace=$work/held.trace options=() pid what fd
+  shift
+  while [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  rm -f "$trace"
+  mkfifo "$trace"
+  # Open both ways, so that the end is told even by a strace that never
+  # wrote a line.
+  exec {fd}<>"$trace"
+  (
+    strace -f -qq -o "$trace" "${options[@]}" "$@"
+    echo "$? ended" >"$trace"
+  ) &
+  held=0
+  while read -r pid what <&"$fd"; do
+    case $what in
+      ended)
+        rc=$pid
+        break
+        ;;
+      '--- stopped by SIGSTOP ---')
+        held=$((held + 1))
+        "$on_stop" "$held" "$pid"
+        kill -CONT "$pid"
+        ;;
+    esac
+  done
+  exec {fd}<&-
+  wait $!
+  rm -f "$trace"
 }
 
 # run_tool ARGS...: runs the tool, through the emulator if there is one.

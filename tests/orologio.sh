@@ -48,9 +48,11 @@ if has_locale ja_JP.UTF-8 "Japanese eras"; then
   expect "Japanese eras" 0 "$(renamed questo_平成19-平-19.txt)$nl$nl"
   mv questo_平成19-平-19.txt questo.txt
 fi
-# 16:55 UTC is 01:55 the next day in Tokyo.
-TZ=Asia/Tokyo LC_ALL=C faketime @1188579307 "$tool" -dddhhnn questo.txt \
-  >"$out" 2>"$err"; rc=$?
+# 16:55 UTC is 01:55 the next day in Tokyo. (The clock stands still, as in
+# every case whose answer a minute would change: given in seconds since
+# the epoch, FAKETIME_FMT=%s, it is one instant in any time zone.)
+TZ=Asia/Tokyo LC_ALL=C FAKETIME_FMT=%s faketime -f 1188579307 "$tool" \
+  -dddhhnn questo.txt >"$out" 2>"$err"; rc=$?
 expect "the clock in TZ's zone" 0 "$(renamed questo_010155.txt)$nl$nl"
 mv questo_010155.txt questo.txt
 same questo.txt ../originale && only questo.txt && ok ||
@@ -93,7 +95,7 @@ rm -r questo_31 "$shm"
 
 # A leap second, in a zone that counts them, is the second before it.
 if [ -e /usr/share/zoneinfo/right/UTC ]; then
-  TZ=right/UTC faketime -f '@2016-12-31 23:59:60' "$tool" -dhhnnss \
+  TZ=right/UTC faketime -f '2016-12-31 23:59:60' "$tool" -dhhnnss \
     questo.txt >"$out" 2>"$err"; rc=$?
   expect "a leap second" 0 "$(renamed questo_235959.txt)$nl$nl"
   mv questo_235959.txt questo.txt

@@ -228,18 +228,33 @@ CASES
   fi
 
   # A copy that lasts shows its progress on a console, through the
-  # console's own calls: under a pseudo-terminal, which Wine makes the
-  # console, a copy of 1.5 GiB (a hole, read as zeros) lasts some seconds.
-  # The line is cleared at the end (Wine turns the spaces that cover it into
-  # an erase); standard output is the run's usual one.
-  if command -v script >/dev/null; then
-    truncate -s 1536M grande.bin
-    on_terminal "$emulator" "$tool" -c -n grande.bin
-    lines=$(grep -ao 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 1,6 GB)' "$err" |
+  # console's own calls, under a pseudo-terminal, which Wine makes the
+  # console. The copy of 4 MiB (read 1 MiB at a time) is made to last:
+  # strace stops it at its second read of the source for 1.1 s, past the
+  # second before the first line, and at each later read for 0.3 s, past
+  # the quarter between lines, so that it draws a line after each, whatever
+  # the speed of the machine. The line is cleared at the end (Wine turns
+  # the spaces that cover it into an erase); standard output is the run's
+  # usual one.
+  if ! command -v script >/dev/null; then
+    echo "skipped: progress on a console (no script here)"
+  elif ! command -v strace >/dev/null; then
+    echo "skipped: progress on a console (no strace here)"
+  else
+    head -c 4M /dev/zero >grande.bin
+    pause() { [ "$1" = 1 ] && sleep 1.1 || sleep 0.3; }
+    printf -v command '%q ' "$emulator" "$tool" -c -n grande.bin
+    held pause -P "$(realpath grande.bin)" -e trace=read \
+      -e inject=read:signal=STOP:when=2+ -- \
+      script -q -e -c "$command >$(printf '%q' "$out")" "$work/typescript" \
+      </dev/null >/dev/null
+    terminal_output >"$err"
+    lines=$(grep -ao 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 4,1 MB)' "$err" |
       wc -l)
     last=$(grep -ao 'Copia: .*' "$err" | tail -n 1 | sed 's/.*Copia: //')
-    [ "$rc" = 0 ] && [ "$lines" -ge 2 ] && ok ||
-      fail "a long copy on a console: exit code $rc, $lines progress lines"
+    [ "$rc" = 0 ] && [ "$held" -ge 2 ] && [ "$lines" -ge 2 ] && ok ||
+      fail "a long copy on a console: exit code $rc, held $held times," \
+        "$lines progress lines"
     case $last in
       *$'\e[K'* | *'          '*) ok ;;
       *) fail "a long copy on a console: the line is not cleared" ;;
@@ -247,8 +262,6 @@ CASES
     printf '%s' "$(copied grande_001.bin)$nl$nl" | cmp -s - "$out" && ok ||
       fail "a long copy on a console: standard output"
     rm grande.bin grande_001.bin
-  else
-    echo "skipped: progress on a console (no script here)"
   fi
 else
   # A link moved into another folder is moved, even though it now leads

@@ -342,24 +342,14 @@ if mount_fs exfat "$PWD/ex"; then
       echo "skipped: exFAT, a name taken during the copy (no strace here)"
       break
     fi
-    rm -f "$work/strace"
-    strace -f -qq -o "$work/strace" -e trace=renameat2 \
-      -e inject=renameat2:signal=STOP:when=1 \
-      "$tool" -c "$args" "$source" >"$out" 2>"$err" &
-    pid=$!
-    # strace says when the tool has stopped, and which process it is.
-    stopped=
-    until [ -n "$stopped" ] || ! kill -0 "$pid" 2>/dev/null; do
-      stopped=$(sed -n 's/^\([0-9]*\) *--- stopped by SIGSTOP.*/\1/p' \
-        "$work/strace" 2>/dev/null)
-      sleep 0.01
-    done
-    hidden=$(ls -A ex | grep -c '^\.tolbex-')
-    printf 'altrui\n' >"ex/$target"
-    [ -n "$stopped" ] && kill -CONT "$stopped"
-    wait "$pid"
-    rc=$?
-    if [ -z "$stopped" ]; then
+    take() {
+      hidden=$(ls -A ex | grep -c '^\.tolbex-')
+      printf 'altrui\n' >"ex/$target"
+    }
+    hidden=
+    held take -e trace=renameat2 -e inject=renameat2:signal=STOP:when=1 -- \
+      "$tool" -c "$args" "$source" >"$out" 2>"$err"
+    if [ "$held" = 0 ]; then
       fail "exFAT, $args: the tool never reached its rename"
       continue
     fi
