@@ -203,6 +203,7 @@ held() {
   # wrote a line.
   exec {fd}<>"$trace"
   (
+    exec {fd}<&-
     strace -f -qq -o "$trace" "${options[@]}" "$@"
     echo "$? ended" >"$trace"
   ) &

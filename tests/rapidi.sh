@@ -209,10 +209,10 @@ CASES
       exec 9>held/comandi
       read -r said <held/detto
       said=${said%$'\r'}
-      tolbex -c -n held/f.txt
+      tolbex -c -n held/f.txt 9>&-
       expect "held open for writing, sharing $share: -c" 0 \
         "$(copied held/f_001.txt)$nl$nl"
-      tolbex "-d'y/f'" held/f.txt
+      tolbex "-d'y/f'" held/f.txt 9>&-
       expect "held open for writing, sharing $share: a move" 0 \
         "Errore durante la rinomina in \"held/f_y/f.txt\".$nl$nl"
       exec 9>&-

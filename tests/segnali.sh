@@ -111,11 +111,16 @@ if [ "$windows" = 1 ]; then
   # says so ("Terminating process"): counted apart, but only where Wine's
   # trace shows that the run had not yet looked at its source, its first
   # check, which comes after its own handler is in.
-  mkfifo warm
+  # The holder is waited for until it has its file, the wineserver up; the
+  # runs, and whatever they start (a wineserver of their own would outlive
+  # them), do not hold the end of its input that tells it to finish.
+  mkfifo warm warm.said
   : >warm.txt
-  "$emulator" "$TOLBEX_TIENI" warm.txt r <warm >/dev/null &
+  "$emulator" "$TOLBEX_TIENI" warm.txt r <warm >warm.said &
   warmer=$!
   exec 9>warm
+  read -r said <warm.said
+  [ "${said%$'\r'}" = pronto ] || fail "the holder of a file did not start"
   interrupted=0 whole=0 by_wine=0
   for signal in INT KILL; do
     [ "$signal" = INT ] && opts="-s -c -d'x'" || opts="-c -n"
@@ -124,7 +129,7 @@ if [ "$windows" = 1 ]; then
       rm -f big_001.dat
       # shellcheck disable=SC2086
       TOLBEX_WINEDEBUG=-all,fixme+console,trace+file env --default-signal \
-        "$emulator" "$tool" $opts big.dat >"$out" 2>"$err" &
+        "$emulator" "$tool" $opts big.dat >"$out" 2>"$err" 9>&- &
       pid=$!
       sleep "$delay"
       kill "-$signal" "$pid" 2>/dev/null
@@ -185,8 +190,12 @@ if [ "$windows" = 1 ]; then
     done
   done
   exec 9>&-
+  within 60 ended "$warmer" || {
+    fail "the holder of a file did not end with its input"
+    kill -KILL "$warmer"
+  }
   wait "$warmer"
-  rm -f warm warm.txt big_x.dat big_001.dat
+  rm -f warm warm.said warm.txt big_x.dat big_001.dat
   echo "signals at instants: $interrupted interrupted, $whole whole," \
     "$by_wine ended by Wine before the tool's code ran"
   [ "$interrupted" -gt 0 ] ||
