@@ -123,6 +123,7 @@ for ((p = 0; p < ${#names[@]}; p++)); do
     ln -sfn "$dir" "$work/big_z"
     for signal in QUIT USR1 ALRM; do
       interrupt "$signal" -c "-d'z/big'" "$work/big.dat"
+      [ "$sent" = none ] && continue
       [ "$sent" = 1 ] && [ "$rc" -gt 128 ] && [ -z "$(ls -A "$dir")" ] && ok ||
         fail "$name: SIG$signal during a copy: exit $rc, left $(ls -A "$dir" | xargs)"
       rm -f "$dir/big.dat"

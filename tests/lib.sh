@@ -166,11 +166,17 @@ umount_last() {
 # interrupt SIGNAL ARGS...: runs the tool on ARGS, with every signal's
 # default action, and sends it SIGNAL as it first reads its source (the
 # last of ARGS), its new file open: strace delivers the signal at that very
-# call. rc is its exit status, and sent 1 when the tool reached that call.
-# Under Wine SIGINT is the console's Ctrl+C.
+# call. rc is its exit status, and sent 1 when the tool reached that call,
+# 0 when it did not, none (said on a line) where there is no strace. Under
+# Wine SIGINT is the console's Ctrl+C.
 interrupt() {
   local signal=$1 calls=copy_file_range,pread64,read trace=$work/interrupt
   shift
+  if ! command -v strace >/dev/null; then
+    echo "skipped: SIG$signal during $* (no strace here)"
+    sent=none rc=
+    return
+  fi
   # (The shell's own word on a run that a signal ended goes nowhere.)
   {
     strace -qq -o "$trace" -P "$(realpath "${!#}")" -e trace="$calls" \

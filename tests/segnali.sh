@@ -63,10 +63,8 @@ for signal in INT KILL; do
       *) done=partial ;;
     esac
     [ "$done" = 1 ] || [ "$(size big.dat)" = "$gib" ] || done=lost
-    if [ "$sent" = 0 ]; then
-      # It was not seen at work: it shows nothing of an interruption.
-      echo "skipped: SIG$signal during $opts (the copy was not seen at" \
-        "work when the signal went: exit status $rc)"
+    if [ "$sent" = none ]; then
+      : # interrupt said why
     elif [ "$windows" = 1 ] && [ "$signal" = INT ] && [ "$rc" = 0 ] &&
       [ "$done" = 1 ] && [ "$left" = 0 ]; then
       # Ctrl+C runs on a thread that the system starts for it, which under
@@ -77,6 +75,9 @@ for signal in INT KILL; do
       [ "$done" = 0 ]; then
       echo "skipped: SIG$signal during $opts (the copy failed for want of" \
         "room: $(room "$(dirname "$target")/") MiB free)"
+    elif [ "$sent" = 0 ]; then
+      fail "SIG$signal, $opts: the run never read its source: exit status" \
+        "$rc, \"$(tr -d '\r\n' <"$out")\", $(tr -d '\r' <"$err" | head -c 300)"
     elif [ "$rc" != "$(ended_by "$signal")" ]; then
       fail "SIG$signal, $opts: not ended by the signal: exit status $rc," \
         "target $done, $left temporaries, \"$(tr -d '\r\n' <"$out")\"," \
@@ -333,6 +334,7 @@ if mount_fs exfat "$PWD/ex"; then
   ln -s ex big_z
   for signal in INT TERM HUP QUIT USR1 ALRM; do
     interrupt "$signal" -c "-d'z/big'" big.dat
+    [ "$sent" = none ] && continue
     # shellcheck disable=SC2012
     [ "$sent" = 1 ] && [ "$rc" -gt 128 ] && [ -z "$(ls -A ex)" ] && ok ||
       fail "SIG$signal on exFAT: exit $rc, left $(ls -A ex)"
