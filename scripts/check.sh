@@ -15,7 +15,7 @@ packages=(
   groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs xfsprogs
   dpkg-dev build-essential debhelper bash-completion autopkgtest
   btrfs-progs attr acl iproute2 openssh-server openssh-client sshfs samba strace
-  smbnetfs
+  procps smbnetfs
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 # installa PACKAGE...: installs those that are missing.

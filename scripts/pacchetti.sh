@@ -22,11 +22,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # copia FOLDER: the tree's files (those git tracks, as they are now, and new
-# ones it does not ignore) copied to FOLDER, without the builds.
+# ones it does not ignore) copied to FOLDER, without the builds. Without git
+# (a tarball, a machine that has none), every file but those .gitignore
+# names, the builds among them.
 copia() {
   mkdir -p "$1"
-  git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -xf - -C "$1"
+  if command -v git >/dev/null && git rev-parse --is-inside-work-tree \
+    >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      tar --null -T - --ignore-failed-read -cf - 2>/dev/null
+  else
+    sed 's|/$||; s|^|./|' .gitignore | tar --exclude=./.git -X - -cf - .
+  fi | tar -xf - -C "$1"
 }
 
 debian() {
