@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "os/ascii.h"
 #include "os/processo.h"
 #include "os/testo.h"
 
@@ -91,9 +92,7 @@ TTesto TrovaOpzione(const TOpzioni& opzioni, TCarattere lettera) {
 }
 
 TTesto InMinuscolo(TTesto testo) {
-  for (TCarattere& c : testo) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<TCarattere>(c + ('a' - 'A'));
-  }
+  for (TCarattere& c : testo) c = MinuscolaAscii(c);
   return testo;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "naming/ascii.h"
+#include "os/ascii.h"
 #include "naming/impostazioni_locali.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "naming/ascii.h"
+#include "os/ascii.h"
 #include "os/locale.h"
 #include "os/utf.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "naming/ascii.h"
+#include "os/ascii.h"
 #include "os/eccezioni.h"
 #include "os/sistema.h"
 #include "os/testo.h"

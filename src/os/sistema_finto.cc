@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "os/ascii.h"
+
 namespace tolbex {
 
 TTipoUscita TSistemaFinto::ApriUscita() {
@@ -39,13 +41,10 @@ void TSistemaFinto::AggiungiCartella(std::string_view nome) {
 std::map<TTesto, TSistemaFinto::TVoce>::iterator TSistemaFinto::Trova(
     const TTesto& nome) {
   if (!ignora_maiuscole) return voci.find(nome);
-  auto minuscola = [](TCarattere c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<TCarattere>(c - 'A' + 'a') : c;
-  };
   for (auto voce = voci.begin(); voce != voci.end(); ++voce) {
     if (std::equal(voce->first.begin(), voce->first.end(), nome.begin(),
-                   nome.end(), [&](TCarattere a, TCarattere b) {
-                     return minuscola(a) == minuscola(b);
+                   nome.end(), [](TCarattere a, TCarattere b) {
+                     return MinuscolaAscii(a) == MinuscolaAscii(b);
                    })) {
       return voce;
     }

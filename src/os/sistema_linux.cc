@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/ascii.h"
 #include "os/file_linux.h"
 #include "os/nomi_linux.h"
 #include "os/processo.h"
@@ -54,20 +55,14 @@ int ScriviTutto(int fd, std::string_view dati) {
 }
 
 bool HaLettere(std::string_view nome) {
-  return std::any_of(nome.begin(), nome.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
+  return std::any_of(nome.begin(), nome.end(), LetteraAscii<char>);
 }
 
 // |nome| with the case of its ASCII letters swapped.
 std::string Scambiato(std::string_view nome) {
   std::string scambiato(nome);
   for (char& c : scambiato) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
+    c = c == MaiuscolaAscii(c) ? MinuscolaAscii(c) : MaiuscolaAscii(c);
   }
   return scambiato;
 }
