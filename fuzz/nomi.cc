@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/proprieta.h"
+#include "naming/progressivo.h"
 #include "naming/suffissi.h"
 #include "os/sistema_finto.h"
 #include "os/testo.h"

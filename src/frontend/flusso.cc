@@ -15,6 +15,7 @@
 #include "frontend/opzioni.h"
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
+#include "naming/progressivo.h"
 #include "naming/suffissi.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"

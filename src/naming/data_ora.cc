@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "os/ascii.h"
 #include "naming/impostazioni_locali.h"
+#include "os/ascii.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
-#include "os/sistema.h"
 #include "os/testo.h"
 
 namespace tolbex {
+
+// The rules of a new name's text: the extension, a part put before it, a
+// number in hexadecimal. Pure functions of texts; the search for a free
+// number is in progressivo.h.
 
 // The extension of |nome|: from its last delimiter to its end when that
 // delimiter is a full stop, else the empty text. The delimiters are the
@@ -24,12 +27,6 @@ TTesto InserisciSuffisso(const TTesto& nome, const TTesto& parte);
 // |valore|, read as unsigned, in upper-case hexadecimal, with zeros in front
 // up to |cifre| digits; nothing is cut.
 TTesto TestoEsadecimale(std::uint32_t valore, int cifre);
-
-// The first free numbered name for |nome|: |nome| with "_" and a number of
-// at least |cifre| hexadecimal digits inserted, found by probing 1, 11, 21,
-// ... up to the first missing one and then counting down to the last
-// existing one. Raises EIntOverflow should the counter pass 2^31 - 1.
-TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre);
 
 }  // namespace tolbex
 

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "naming/suffissi.h"
+#include "naming/progressivo.h"
 #include "os/file_prova.h"
 #include "os/guasti_linux.h"
 #include "os/processo.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "naming/suffissi.h"
+#include "naming/progressivo.h"
 #include "os/file_prova.h"
 #include "os/processo.h"
 #include "os/sistema_finto.h"

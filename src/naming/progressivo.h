@@ -1,0 +1,27 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_NAMING_PROGRESSIVO_H_
+#define TOLBEX_NAMING_PROGRESSIVO_H_
+
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+// The first free numbered name for |nome|: |nome| with "_" and a number of
+// at least |cifre| hexadecimal digits inserted (InserisciSuffisso,
+// TestoEsadecimale), found by probing 1, 11, 21, ... up to the first
+// missing one and then counting down to the last existing one. Raises
+// EIntOverflow should the counter pass 2^31 - 1.
+//
+// What it asks |sistema|: EsisteFile for each probe, timed by the steady
+// clock (Nanosecondi); where the probes are dear, how long a question to
+// the folder's file system takes (InterrogaVolume, twice), and then one
+// listing of the folder (ElencaCartella), which answers the probes still to
+// come but those of links. The answer is the same whichever it uses; only
+// what it costs differs.
+TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_NAMING_PROGRESSIVO_H_
