@@ -10,10 +10,10 @@
 
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
-#include "naming/impostazioni_prova.h"
+#include "prova/impostazioni_prova.h"
 #include "naming/progressivo.h"
 #include "naming/suffissi.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

@@ -18,7 +18,7 @@
 #include "os/locale.h"
 #include "os/processo.h"
 #include "os/sistema.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 
 namespace {
 

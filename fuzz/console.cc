@@ -17,7 +17,7 @@
 #include "fuzz/proprieta.h"
 #include "os/processo.h"
 #include "os/sistema.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 #include "os/utf.h"
 

@@ -21,8 +21,8 @@
 #include "fuzz/proprieta.h"
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
-#include "naming/impostazioni_prova.h"
-#include "os/sistema_finto.h"
+#include "prova/impostazioni_prova.h"
+#include "prova/sistema_finto.h"
 #include "os/utf.h"
 
 namespace tolbex {

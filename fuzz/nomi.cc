@@ -15,7 +15,7 @@
 #include "fuzz/proprieta.h"
 #include "naming/progressivo.h"
 #include "naming/suffissi.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

@@ -18,11 +18,11 @@ clang-format --dry-run --Werror "${sources[@]}"
 
 # The Windows implementations and tests are checked by the mingw builds'
 # warnings.
-test_support='(_test|sistema_finto|file_prova|guasti_linux)\.cc$'
+test_support='^src/(prova/.*|.*_test)\.cc$'
 mapfile -t code < <(printf '%s\n' "${sources[@]}" |
   grep -E '^src/.*\.cc$' | grep -v -E -e "$test_support" -e '_windows\.cc$')
 mapfile -t tests < <(printf '%s\n' "${sources[@]}" |
-  grep -E "^src/.*$test_support" | grep -v -e '_windows_test\.cc$')
+  grep -E "$test_support" | grep -v -e '_windows_test\.cc$')
 status=0
 printf '%s\n' "${code[@]}" | xargs -P "$(nproc)" -n 1 \
   clang-tidy -p "$build" --quiet 2>/dev/null || status=1

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

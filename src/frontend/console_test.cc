@@ -9,7 +9,7 @@
 
 #include "os/eccezioni.h"
 #include "os/sistema.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

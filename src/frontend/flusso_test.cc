@@ -17,7 +17,7 @@
 #include "naming/suffissi.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "naming/impostazioni_locali.h"
-#include "naming/impostazioni_prova.h"
+#include "prova/impostazioni_prova.h"
 #include "os/eccezioni.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/utf.h"
 
 namespace tolbex {

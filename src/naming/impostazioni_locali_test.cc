@@ -7,7 +7,7 @@
 #include <string>
 
 #include "os/locale.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

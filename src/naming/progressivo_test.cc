@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "naming/suffissi.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

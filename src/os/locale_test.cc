@@ -17,7 +17,7 @@
 
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/utf.h"
 
 namespace tolbex {

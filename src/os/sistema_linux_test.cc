@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "naming/progressivo.h"
-#include "os/file_prova.h"
-#include "os/guasti_linux.h"
+#include "prova/file_prova.h"
+#include "prova/guasti_linux.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"

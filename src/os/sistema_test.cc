@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "naming/progressivo.h"
-#include "os/file_prova.h"
+#include "prova/file_prova.h"
 #include "os/processo.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "os/file_prova.h"
+#include "prova/file_prova.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"

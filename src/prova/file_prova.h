@@ -1,7 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
-#ifndef TOLBEX_OS_FILE_PROVA_H_
-#define TOLBEX_OS_FILE_PROVA_H_
+#ifndef TOLBEX_PROVA_FILE_PROVA_H_
+#define TOLBEX_PROVA_FILE_PROVA_H_
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "os/sistema.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -77,4 +77,4 @@ class FileSystemTest : public ::testing::Test {
 
 }  // namespace tolbex
 
-#endif  // TOLBEX_OS_FILE_PROVA_H_
+#endif  // TOLBEX_PROVA_FILE_PROVA_H_

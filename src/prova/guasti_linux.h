@@ -1,7 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
-#ifndef TOLBEX_OS_GUASTI_LINUX_H_
-#define TOLBEX_OS_GUASTI_LINUX_H_
+#ifndef TOLBEX_PROVA_GUASTI_LINUX_H_
+#define TOLBEX_PROVA_GUASTI_LINUX_H_
 
 #include <cstdint>
 #include <functional>
@@ -57,4 +57,4 @@ std::optional<bool> ConSoste(const std::vector<TGuasto>& soste,
 
 }  // namespace tolbex
 
-#endif  // TOLBEX_OS_GUASTI_LINUX_H_
+#endif  // TOLBEX_PROVA_GUASTI_LINUX_H_

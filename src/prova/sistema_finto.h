@@ -1,7 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
-#ifndef TOLBEX_OS_SISTEMA_FINTO_H_
-#define TOLBEX_OS_SISTEMA_FINTO_H_
+#ifndef TOLBEX_PROVA_SISTEMA_FINTO_H_
+#define TOLBEX_PROVA_SISTEMA_FINTO_H_
 
 #include <cstdint>
 #include <functional>
@@ -205,4 +205,4 @@ class TFonteLocaleFinta final : public TFonteLocale {
 
 }  // namespace tolbex
 
-#endif  // TOLBEX_OS_SISTEMA_FINTO_H_
+#endif  // TOLBEX_PROVA_SISTEMA_FINTO_H_

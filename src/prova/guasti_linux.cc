@@ -1,6 +1,6 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/guasti_linux.h"
+#include "prova/guasti_linux.h"
 
 #include <gtest/gtest.h>
 #include <linux/filter.h>

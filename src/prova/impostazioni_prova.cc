@@ -1,9 +1,9 @@
 // Copyright 2026 The tolbex developers.
 
-#include "naming/impostazioni_prova.h"
+#include "prova/impostazioni_prova.h"
 
 #include "naming/impostazioni_locali.h"
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 

@@ -1,6 +1,6 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/sistema_finto.h"
+#include "prova/sistema_finto.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 // Copyright 2026 The tolbex developers.
 
-#include "os/file_prova.h"
+#include "prova/file_prova.h"
 
 #include <algorithm>
 #include <cstdio>

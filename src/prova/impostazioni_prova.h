@@ -1,7 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
-#ifndef TOLBEX_NAMING_IMPOSTAZIONI_PROVA_H_
-#define TOLBEX_NAMING_IMPOSTAZIONI_PROVA_H_
+#ifndef TOLBEX_PROVA_IMPOSTAZIONI_PROVA_H_
+#define TOLBEX_PROVA_IMPOSTAZIONI_PROVA_H_
 
 #include "naming/impostazioni_locali.h"
 
@@ -13,4 +13,4 @@ TFormatSettings ImpostazioniDiProva();
 
 }  // namespace tolbex
 
-#endif  // TOLBEX_NAMING_IMPOSTAZIONI_PROVA_H_
+#endif  // TOLBEX_PROVA_IMPOSTAZIONI_PROVA_H_
