@@ -10,11 +10,11 @@
 
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
-#include "prova/impostazioni_prova.h"
 #include "naming/progressivo.h"
 #include "naming/suffissi.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/impostazioni_prova.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

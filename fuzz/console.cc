@@ -17,9 +17,9 @@
 #include "fuzz/proprieta.h"
 #include "os/processo.h"
 #include "os/sistema.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
 #include "os/utf.h"
+#include "prova/sistema_finto.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "fuzz/proprieta.h"
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
+#include "os/utf.h"
 #include "prova/impostazioni_prova.h"
 #include "prova/sistema_finto.h"
-#include "os/utf.h"
 
 namespace tolbex {
 namespace {

@@ -15,8 +15,8 @@
 #include "fuzz/proprieta.h"
 #include "naming/progressivo.h"
 #include "naming/suffissi.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "os/eccezioni.h"
 #include "os/sistema.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

@@ -17,8 +17,8 @@
 #include "naming/suffissi.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

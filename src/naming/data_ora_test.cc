@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "naming/impostazioni_locali.h"
-#include "prova/impostazioni_prova.h"
 #include "os/eccezioni.h"
-#include "prova/sistema_finto.h"
 #include "os/utf.h"
+#include "prova/impostazioni_prova.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "naming/suffissi.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

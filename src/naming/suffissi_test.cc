@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

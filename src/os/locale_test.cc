@@ -17,8 +17,8 @@
 
 #include "naming/data_ora.h"
 #include "naming/impostazioni_locali.h"
-#include "prova/sistema_finto.h"
 #include "os/utf.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {

@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "naming/progressivo.h"
-#include "prova/file_prova.h"
-#include "prova/guasti_linux.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
+#include "prova/file_prova.h"
+#include "prova/guasti_linux.h"
 
 namespace tolbex {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "prova/file_prova.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
+#include "prova/file_prova.h"
 
 namespace tolbex {
 namespace {

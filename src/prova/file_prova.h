@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "os/sistema.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 
