@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -121,59 +122,89 @@ class TVecchioLinux final : public TVecchioBersaglio {
 // never named.
 class TNuovoFileLinux final : public TNuovoFile {
  public:
-  explicit TNuovoFileLinux(std::string cartella)
-      : cartella_(std::move(cartella)) {}
+  TNuovoFileLinux(std::string origine, std::string cartella, bool tutto,
+                  TSistema* orologio)
+      : origine_(std::move(origine)),
+        cartella_(std::move(cartella)),
+        tutto_(tutto),
+        orologio_(orologio) {}
   ~TNuovoFileLinux() override {
+    if (sorgente_ >= 0) close(sorgente_);
     if (fd_ >= 0) close(fd_);
     TogliNome();
   }
 
-  // Copies the data of the regular file |origine|, and what it keeps of
-  // it (see CopiaMetadati).
-  bool Riempi(const char* origine, bool tutto, TAvanzamento* avanzamento,
-              TSistema* orologio) {
+  // Opens the source, a regular file, and makes the new file unnamed where
+  // the file system can. False when it is no regular file or cannot be
+  // read.
+  bool ApriFile() {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    int sorgente = open(origine, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (sorgente < 0) return false;
-    struct stat st;
-    if (fstat(sorgente, &st) != 0) {
-      close(sorgente);
+    sorgente_ =
+        open(origine_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (sorgente_ < 0 || fstat(sorgente_, &st_) != 0 || !S_ISREG(st_.st_mode)) {
       return false;
     }
-    origine_ = ImprontaDi(st);
-    const bool riuscito =
-        S_ISREG(st.st_mode) && Crea() &&
-        CopiaDati(sorgente, fd_, st.st_size, avanzamento, orologio);
-    if (riuscito) CopiaMetadati(sorgente, fd_, st, tutto);
-    close(sorgente);
-    return riuscito;
+    impronta_ = ImprontaDi(st_);
+    fd_ = open(cartella_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return true;
   }
 
-  // Makes a symbolic link like |origine|, with the same owner, extended
-  // attributes and times where they can be set: a link moves as a link.
-  bool Collegamento(const char* origine, const struct stat& st) {
-    origine_ = ImprontaDi(st);
-    std::string contenuto(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    ssize_t n = readlink(origine, contenuto.data(), contenuto.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= contenuto.size()) return false;
-    contenuto.resize(static_cast<std::size_t>(n));
-    auto crea = [&contenuto](const char* n) {
-      return symlink(contenuto.c_str(), n) == 0;
-    };
-    if (!PrendiNomeNascosto(crea)) return false;
-    const char* nuovo = nome_.c_str();
-    static_cast<void>(lchown(nuovo, st.st_uid, st.st_gid));
-    CopiaAttributiEstesi(
-        [&](char* nomi, std::size_t n) { return llistxattr(origine, nomi, n); },
-        [&](const char* nome, void* valore, std::size_t n) {
-          return lgetxattr(origine, nome, valore, n);
-        },
-        [&](const char* nome, const void* valore, std::size_t n) {
-          return lsetxattr(nuovo, nome, valore, n, 0);
-        });
-    const struct timespec tempi[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, nuovo, tempi, AT_SYMLINK_NOFOLLOW);
+  // Reads the symbolic link |origine_|, which |st| describes: a link moves
+  // as a link.
+  bool ApriCollegamento(const struct stat& st) {
+    st_ = st;
+    impronta_ = ImprontaDi(st);
+    collegamento_ = true;
+    contenuto_.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    ssize_t n =
+        readlink(origine_.c_str(), contenuto_.data(), contenuto_.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= contenuto_.size()) return false;
+    contenuto_.resize(static_cast<std::size_t>(n));
     return true;
+  }
+
+  bool Creato() const override { return fd_ >= 0 || !nome_.empty(); }
+
+  bool CreaNascosto() override {
+    if (collegamento_) {
+      return PrendiNomeNascosto([this](const char* n) {
+        return symlink(contenuto_.c_str(), n) == 0;
+      });
+    }
+    // No unnamed files here.
+    return PrendiNomeNascosto([this](const char* n) {
+      fd_ = open(n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+      return fd_ >= 0;
+    });
+  }
+
+  // The data and what a copy or a move keeps (see CopiaMetadati); for a
+  // link, its owner, extended attributes and times, where they can be set.
+  bool Riempi(TAvanzamento* avanzamento) override {
+    if (collegamento_) {
+      const char* nuovo = nome_.c_str();
+      static_cast<void>(lchown(nuovo, st_.st_uid, st_.st_gid));
+      const char* origine = origine_.c_str();
+      CopiaAttributiEstesi(
+          [&](char* nomi, std::size_t n) {
+            return llistxattr(origine, nomi, n);
+          },
+          [&](const char* nome, void* valore, std::size_t n) {
+            return lgetxattr(origine, nome, valore, n);
+          },
+          [&](const char* nome, const void* valore, std::size_t n) {
+            return lsetxattr(nuovo, nome, valore, n, 0);
+          });
+      const struct timespec tempi[2] = {st_.st_atim, st_.st_mtim};
+      utimensat(AT_FDCWD, nuovo, tempi, AT_SYMLINK_NOFOLLOW);
+      return true;
+    }
+    const bool riuscito =
+        CopiaDati(sorgente_, fd_, st_.st_size, avanzamento, orologio_);
+    if (riuscito) CopiaMetadati(sorgente_, fd_, st_, tutto_);
+    close(sorgente_);
+    sorgente_ = -1;
+    return riuscito;
   }
 
   bool Durevole() override {
@@ -182,18 +213,36 @@ class TNuovoFileLinux final : public TNuovoFile {
     return dati_durevoli_;
   }
 
+  // An unnamed file gets a hidden name of its own, which a rename needs.
+  bool Nascondi() override {
+    if (nome_.empty() && !PrendiNomeNascosto([this](const char* n) {
+          return CollegaAnonimo(n);
+        })) {
+      return false;
+    }
+    return Chiudi();
+  }
+
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
-    if (sostituendo) return Sostituisci(nome);
-    if (nome_.empty()) {
-      if (!CollegaAnonimo(nome.c_str())) return Esito();
+    if (sostituendo) {
+      // The rename needs the file's own name (Nascondi).
+      if (nome_.empty() || !Chiudi() ||
+          rename(nome_.c_str(), nome.c_str()) != 0) {
+        return TEsito::kFallito;
+      }
+      DimenticaNome();
+    } else if (nome_.empty()) {
+      if (!CollegaAnonimo(nome.c_str())) {
+        return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
+      }
       if (!Chiudi()) {
         unlink(nome.c_str());
         return TEsito::kFallito;
       }
     } else {
-      if (!Chiudi() || !RinominaSenzaSostituire(nome_.c_str(), nome.c_str())) {
-        return Esito();
-      }
+      if (!Chiudi()) return TEsito::kFallito;
+      const TEsito esito = RinominaSenzaSostituire(nome_.c_str(), nome.c_str());
+      if (esito != TEsito::kFatto) return esito;
       DimenticaNome();
     }
     dato_ = nome;
@@ -202,29 +251,51 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   bool NomeDurevole() override { return CartellaDurevole(cartella_); }
 
-  // The old target stays under a hidden name, and the target's name never
-  // goes: swapped with the new file in one step where the file system can;
-  // else kept by a hard link while the new file is renamed over it. Where
-  // there are no hard links either (exFAT, many FUSE file systems), it is
-  // moved aside just before the new file takes its place.
-  bool Scambia(const TTesto& nome,
-               std::unique_ptr<TVecchioBersaglio>* vecchio) override {
-    SegnaliTrattenuti trattenuti;
-    if (!Nascondi() || !Chiudi()) return false;
+  // Swapped with the old target in one step where the file system can;
+  // else the old target kept by a hard link under a hidden name while the
+  // new file is renamed over it.
+  TEsito Scambia(const TTesto& nome,
+                 std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     std::string nascosto;
     if (renameat2(AT_FDCWD, nome_.c_str(), AT_FDCWD, nome.c_str(),
                   RENAME_EXCHANGE) == 0) {
       nascosto = nome_;
     } else if (errno == ENOENT) {
-      return true;  // the target gone meanwhile: nothing changed
-    } else if (!MettiAlPosto(nome.c_str(), &nascosto)) {
-      return false;
+      return TEsito::kFatto;  // the target gone meanwhile: nothing changed
+    } else if (!SenzaFlag(errno)) {
+      return TEsito::kFallito;
+    } else {
+      nascosto = CreaNascostoIn(cartella_, [&nome](const char* n) {
+        return link(nome.c_str(), n) == 0;
+      });
+      if (nascosto.empty()) {
+        if (errno == ENOENT) return TEsito::kFatto;  // gone
+        return SenzaCollegamenti(errno) ? TEsito::kInPiuPassi
+                                        : TEsito::kFallito;
+      }
+      if (rename(nome_.c_str(), nome.c_str()) != 0) {
+        unlink(nascosto.c_str());
+        return TEsito::kFallito;
+      }
     }
-    if (nascosto.empty()) return true;  // gone, and nothing changed
     DimenticaNome();  // now the old target's name, or no one's
     dato_ = nome;
     *vecchio = std::make_unique<TVecchioLinux>(std::move(nascosto), nome);
-    return true;
+    return TEsito::kFatto;
+  }
+
+  // The hidden name reserved, then the old target renamed over it.
+  TEsito MettiDaParte(const TTesto& nome,
+                      std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    std::string nascosto = CreaNascostoIn(cartella_, Riserva);
+    if (nascosto.empty()) return TEsito::kFallito;
+    if (rename(nome.c_str(), nascosto.c_str()) != 0) {
+      const bool via = errno == ENOENT;
+      unlink(nascosto.c_str());
+      return via ? TEsito::kFatto : TEsito::kFallito;
+    }
+    *vecchio = std::make_unique<TVecchioLinux>(std::move(nascosto), nome);
+    return TEsito::kFatto;
   }
 
   void Togli() override {
@@ -234,86 +305,18 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   void Finisci() override {}
 
-  const TImpronta& Origine() const override { return origine_; }
+  const TImpronta& Origine() const override { return impronta_; }
 
  private:
-  // The result of a naming that failed, from errno.
-  static TEsito Esito() {
-    return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
-  }
-
-  // In the place of the existing |destinazione| in one step: a rename,
-  // which needs a name, so the data already on stable storage get a hidden
-  // one just before, made durable too, as the rename destroys the old
-  // target. A kill in between (the flush of the folder's entries) leaves
-  // the whole file under its hidden name.
-  TEsito Sostituisci(const TTesto& destinazione) {
-    SegnaliTrattenuti trattenuti;
-    if (!Nascondi() || !Chiudi() || !CartellaDurevole(cartella_) ||
-        rename(nome_.c_str(), destinazione.c_str()) != 0) {
-      return TEsito::kFallito;
-    }
-    DimenticaNome();
-    dato_ = destinazione;
-    return TEsito::kFatto;
-  }
-
-  // Puts the complete file, under its own name, in the place of
-  // |destinazione| without a RENAME_EXCHANGE, the old target kept under a
-  // hidden name, |*vecchio|; empty, with nothing changed, when the target
-  // is gone. False, with nothing changed, on failure.
-  bool MettiAlPosto(const char* destinazione, std::string* vecchio) {
-    if (!SenzaFlag(errno)) return false;
-    auto collega = [destinazione](const char* nome) {
-      return link(destinazione, nome) == 0;
-    };
-    if (CreaNascosto(cartella_, vecchio, collega)) {
-      if (rename(nome_.c_str(), destinazione) == 0) return true;
-      unlink(vecchio->c_str());
-      vecchio->clear();
-      return false;
-    }
-    if (errno == ENOENT) return true;
-    if (!SenzaCollegamenti(errno)) return false;
-    if (!CreaNascosto(cartella_, vecchio, Riserva)) return false;
-    if (rename(destinazione, vecchio->c_str()) != 0) {
-      const bool via = errno == ENOENT;
-      unlink(vecchio->c_str());
-      vecchio->clear();
-      return via;
-    }
-    if (rename(nome_.c_str(), destinazione) == 0) return true;
-    static_cast<void>(rename(vecchio->c_str(), destinazione));
-    vecchio->clear();
-    return false;
-  }
-
-  bool Crea() {
-    fd_ = open(cartella_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd_ >= 0) return true;
-    // No unnamed files here.
-    return PrendiNomeNascosto([this](const char* n) {
-      fd_ = open(n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-      return fd_ >= 0;
-    });
-  }
-
-  // Gives an unnamed file a hidden name of its own; a named one has it.
-  bool Nascondi() {
-    if (!nome_.empty()) return true;
-    return PrendiNomeNascosto(
-        [this](const char* n) { return CollegaAnonimo(n); });
-  }
-
   // Gives the file a hidden name of its own, made by |crea|, in a folder
   // where that name can be taken away again, by this run or by a signal
-  // that ends it.
+  // that ends it, which is told of it before it can come.
   bool PrendiNomeNascosto(const std::function<bool(const char*)>& crea) {
+    assert(SegnaliTrattenutiOra());
     if (TieneLeVoci(cartella_)) return false;
     PreparaSegnali();
-    SegnaliTrattenuti trattenuti;
-    std::string nome;
-    if (!CreaNascosto(cartella_, &nome, crea)) return false;
+    std::string nome = CreaNascostoIn(cartella_, crea);
+    if (nome.empty()) return false;
     nome_ = std::move(nome);
     TemporaneoDaTogliere(nome_.c_str());
     return true;
@@ -346,12 +349,19 @@ class TNuovoFileLinux final : public TNuovoFile {
     return close(fd) == 0;
   }
 
-  std::string cartella_;        // where the file is made
+  const std::string origine_;   // the source's name
+  const std::string cartella_;  // where the file is made
+  const bool tutto_;            // what a move keeps, not a copy only
+  TSistema* orologio_;          // paces the kernel's steps
+  int sorgente_ = -1;           // the source, until the file is written
+  struct stat st_ = {};         // the source, as it was opened
+  bool collegamento_ = false;   // the source is a link, which moves as one
+  std::string contenuto_;       // what that link leads to
   int fd_ = -1;                 // the file, while it is being written
   std::string nome_;            // its own hidden name while it has one
   std::string dato_;            // the name it was given
   bool dati_durevoli_ = false;  // its data are on stable storage
-  TImpronta origine_;           // what the file was made from
+  TImpronta impronta_;          // what the file was made from
 };
 
 }  // namespace
@@ -368,19 +378,16 @@ TImpronta ImprontaDi(const struct stat& st) {
 
 std::unique_ptr<TNuovoFile> NuovoFileLinux(const std::string& origine,
                                            const std::string& destinazione,
-                                           TScopo scopo,
-                                           TAvanzamento* avanzamento,
-                                           TSistema* orologio) {
-  auto nuovo = std::make_unique<TNuovoFileLinux>(Cartella(destinazione));
+                                           TScopo scopo, TSistema* orologio) {
   const bool spostamento = scopo == TScopo::kSpostamento;
+  auto nuovo = std::make_unique<TNuovoFileLinux>(
+      origine, Cartella(destinazione), spostamento, orologio);
   struct stat st;
   if (spostamento && lstat(origine.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (!nuovo->Collegamento(origine.c_str(), st)) return nullptr;
+    if (!nuovo->ApriCollegamento(st)) return nullptr;
     return nuovo;
   }
-  if (!nuovo->Riempi(origine.c_str(), spostamento, avanzamento, orologio)) {
-    return nullptr;
-  }
+  if (!nuovo->ApriFile()) return nullptr;
   return nuovo;
 }
 

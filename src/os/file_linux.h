@@ -12,16 +12,14 @@
 
 namespace tolbex {
 
-// The new file of TSistema::NuovoFile on Linux: written into an unnamed
-// file (O_TMPFILE) where the file system allows, else under a hidden name
+// The new file of TSistema::NuovoFile on Linux: an unnamed file
+// (O_TMPFILE) where the file system allows, else made under a hidden name
 // that a signal ending the run removes; for a move, a link is made as a
-// link. Named by linkat (an unnamed file) or by a rename that never
-// replaces. The kernel's steps of the copy are paced by |orologio|.
+// link. Named by linkat (an unnamed file) or by a rename. The kernel's
+// steps of the copy are paced by |orologio|.
 std::unique_ptr<TNuovoFile> NuovoFileLinux(const std::string& origine,
                                            const std::string& destinazione,
-                                           TScopo scopo,
-                                           TAvanzamento* avanzamento,
-                                           TSistema* orologio);
+                                           TScopo scopo, TSistema* orologio);
 
 // How the file that |st| describes stands: its device and inode, size and
 // change time.

@@ -10,56 +10,45 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
-#include "os/segnali_linux.h"
+#include "os/nascosti.h"
+#include "os/sistema.h"
 #include "os/testo.h"
 
 namespace tolbex {
 
-namespace {
-
-// A name in |cartella| for a hidden file of the tool's. It may be taken.
-std::string NomeNascosto(const std::string& cartella) {
-  static constexpr std::string_view kSegni =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char casuali[6];
-  if (getrandom(casuali, sizeof casuali, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof casuali)) {
-    timespec adesso;
-    clock_gettime(CLOCK_MONOTONIC, &adesso);
-    auto misto = static_cast<std::uint64_t>(adesso.tv_nsec) ^
-                 (static_cast<std::uint64_t>(getpid()) << 20);
-    for (unsigned char& c : casuali) {
-      c = static_cast<unsigned char>(misto >> 33);
-      misto = misto * 6364136223846793005u + 1442695040888963407u;
-    }
+bool LeggiCasuali(unsigned char* dati, std::size_t quanti) {
+  if (getrandom(dati, quanti, GRND_NONBLOCK) == static_cast<ssize_t>(quanti)) {
+    return true;
   }
-  std::string nome = cartella + "/.tolbex-";
-  for (unsigned char c : casuali) nome.push_back(kSegni[c % kSegni.size()]);
-  return nome;
+  // Early in the boot, before the kernel has gathered enough: the clock and
+  // the process, well mixed, which is enough for names only tried.
+  timespec adesso;
+  clock_gettime(CLOCK_MONOTONIC, &adesso);
+  auto misto = static_cast<std::uint64_t>(adesso.tv_nsec) ^
+               (static_cast<std::uint64_t>(getpid()) << 20);
+  for (std::size_t i = 0; i < quanti; ++i) {
+    dati[i] = static_cast<unsigned char>(misto >> 33);
+    misto = misto * 6364136223846793005u + 1442695040888963407u;
+  }
+  return true;
 }
-
-}  // namespace
 
 std::string Cartella(const std::string& nome) {
   std::string cartella = CartellaDi(nome);
   return cartella.empty() ? "." : cartella;
 }
 
-bool CreaNascosto(const std::string& cartella, std::string* nome,
-                  const std::function<bool(const char*)>& crea) {
-  constexpr int kTentativi = 100;
-  for (int i = 0; i < kTentativi; ++i) {
-    *nome = NomeNascosto(cartella);
-    if (crea(nome->c_str())) return true;
-    if (errno != EEXIST) break;
-  }
-  nome->clear();
-  return false;
+std::string CreaNascostoIn(const std::string& cartella,
+                           const std::function<bool(const char*)>& crea) {
+  return CreaNascosto(cartella + "/", [&crea](const TTesto& nome) {
+    if (crea(nome.c_str())) return TEsito::kFatto;
+    return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
+  });
 }
 
 bool TieneLeVoci(const std::string& cartella) {
@@ -92,24 +81,22 @@ bool SenzaCollegamenti(int errore) {
   return errore == EPERM || errore == EOPNOTSUPP || errore == ENOSYS;
 }
 
-bool RinominaSenzaSostituire(const char* da, const char* a) {
-  if (renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0) return true;
-  if (!SenzaFlag(errno)) return false;
+TEsito RinominaSenzaSostituire(const char* da, const char* a) {
+  if (renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0) {
+    return TEsito::kFatto;
+  }
+  auto fallito = [] {
+    return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
+  };
+  if (!SenzaFlag(errno)) return fallito();
   if (link(da, a) == 0) {
-    if (unlink(da) == 0) return true;
+    if (unlink(da) == 0) return TEsito::kFatto;
     const int errore = errno;
     unlink(a);
     errno = errore;
-    return false;
+    return TEsito::kFallito;
   }
-  if (!SenzaCollegamenti(errno)) return false;
-  SegnaliTrattenuti trattenuti;  // no signal leaves the reservation behind
-  if (!Riserva(a)) return false;
-  if (rename(da, a) == 0) return true;
-  const int errore = errno;
-  unlink(a);
-  errno = errore;
-  return false;
+  return SenzaCollegamenti(errno) ? TEsito::kInPiuPassi : fallito();
 }
 
 }  // namespace tolbex

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "os/sistema.h"
+
 namespace tolbex {
 
 // Names on Linux: hidden names of the tool's, renames that never replace,
@@ -14,12 +16,11 @@ namespace tolbex {
 // The folder that holds |nome|, as a path to open: "." for none.
 std::string Cartella(const std::string& nome);
 
-// Calls |crea| with new hidden names in |cartella| (".tolbex-" and six
-// random letters and digits) until one is not taken (|crea| failing with
-// EEXIST). Returns that name in |nome|, or false when |crea| fails for
-// another reason.
-bool CreaNascosto(const std::string& cartella, std::string* nome,
-                  const std::function<bool(const char*)>& crea);
+// A hidden name of the tool's in |cartella| (CreaNascosto's rule), made by
+// |crea|, which fails with EEXIST when the name is taken. The name, or the
+// empty text with errno set by |crea|.
+std::string CreaNascostoIn(const std::string& cartella,
+                           const std::function<bool(const char*)>& crea);
 
 // True when |cartella| keeps its entries (append-only or immutable), so that
 // a name made there could never be taken away again.
@@ -46,13 +47,11 @@ bool SenzaFlag(int errore);
 // links (exFAT, FAT, many FUSE and network file systems).
 bool SenzaCollegamenti(int errore);
 
-// Renames |da| to |a|, which is never replaced, in one step where the file
-// system can: RENAME_NOREPLACE, else a hard link and the old name removed.
-// Where it has neither, the name is reserved by an exclusive create, which
-// those file systems honour too, and the file renamed over the
-// reservation; a crash in between leaves the reservation, an empty file,
-// under the name.
-bool RinominaSenzaSostituire(const char* da, const char* a);
+// Renames |da| to |a|, which is never replaced: RENAME_NOREPLACE, else a
+// hard link and the old name removed. kOccupato when |a| is taken;
+// kInPiuPassi, nothing changed, where the file system has neither; kFallito
+// with errno set.
+TEsito RinominaSenzaSostituire(const char* da, const char* a);
 
 }  // namespace tolbex
 

@@ -71,7 +71,7 @@ void PreparaSegnali() {
   preparati = true;
   // One call a signal: the handler goes in, and the one before comes back
   // where it was not the default; the signals held back meanwhile.
-  SegnaliTrattenuti trattenuti;
+  TrattieniSegnali();
   struct sigaction azione = {};
   azione.sa_handler = TogliTemporaneo;
   azione.sa_mask = SegnaliDiFine();
@@ -82,6 +82,7 @@ void PreparaSegnali() {
       sigaction(segnale, &prima, nullptr);
     }
   });
+  RilasciaSegnali();
 }
 
 void TemporaneoDaTogliere(const char* nome) { g_da_togliere.store(nome); }

@@ -27,23 +27,13 @@ void RigaMostrata(bool mostrata);
 bool InPrimoPiano();
 
 // Holds those signals back until as many Rilascia as Trattieni were called:
-// steps that must all run, or be undone together, are not cut in half; a
-// signal that comes meanwhile acts afterwards. Only the outermost pair asks
-// the system.
+// a step (TSistema::IniziaPasso) is not cut in half; a signal that comes
+// meanwhile acts afterwards. Only the outermost pair asks the system.
 void TrattieniSegnali();
 void RilasciaSegnali();
 
 // Whether the signals are held back now.
 bool SegnaliTrattenutiOra();
-
-// Holds the signals back while it lives.
-class SegnaliTrattenuti {
- public:
-  SegnaliTrattenuti() { TrattieniSegnali(); }
-  ~SegnaliTrattenuti() { RilasciaSegnali(); }
-  SegnaliTrattenuti(const SegnaliTrattenuti&) = delete;
-  SegnaliTrattenuti& operator=(const SegnaliTrattenuti&) = delete;
-};
 
 }  // namespace tolbex
 

@@ -1,7 +1,7 @@
 // Copyright 2026 The tolbex developers.
 //
 // The order of a safe copy, move and replacement, written once over the
-// calls each system gives (TSistema::Rinomina, NuovoFile,
+// calls each system gives (TSistema::Rinomina, Riserva, NuovoFile,
 // RimuoviSeIntatto, the steps, and TNuovoFile's). What each order keeps:
 //
 // - Nothing is destroyed (an old target, the source of a move) before what
@@ -10,8 +10,11 @@
 // - The source of a move across file systems goes only while its name
 //   still holds the file copied, unchanged since the copy began, and last:
 //   should it stay, everything is put back as it was.
-// - Those last steps are one step (TPasso), which an interruption waits
-//   for; the progress line is drawn only outside steps.
+// - The calls that must not be cut in half are one step (TPasso), which an
+//   interruption waits for: a hidden name taken and noted, a name reserved
+//   and renamed over, the old target set aside and the new file named, the
+//   last calls of a move across file systems. The systems' calls take no
+//   step of their own, and the progress line is drawn only outside steps.
 
 #include "os/sistema.h"
 
@@ -31,29 +34,118 @@ bool DatiDurevoli(TNuovoFile* nuovo, TAvanzamento* avanzamento) {
   return nuovo->Durevole();
 }
 
+// The new file for |scopo|, written complete: made (where it cannot be
+// unnamed, under a hidden name, in one step), then filled outside any
+// step, telling |avanzamento| how far it is. Null, nothing left, on
+// failure.
+std::unique_ptr<TNuovoFile> NuovoFileScritto(TSistema* sistema,
+                                             const TTesto& origine,
+                                             const TTesto& destinazione,
+                                             TScopo scopo,
+                                             TAvanzamento* avanzamento) {
+  std::unique_ptr<TNuovoFile> nuovo =
+      sistema->NuovoFile(origine, destinazione, scopo);
+  if (nuovo == nullptr) return nullptr;
+  if (!nuovo->Creato()) {
+    TPasso passo(sistema);
+    if (!nuovo->CreaNascosto()) return nullptr;
+  }
+  if (!nuovo->Riempi(avanzamento)) return nullptr;
+  return nuovo;
+}
+
+// Gives |nome| by |nomina| (false: never replacing; true: in the place of
+// what has the name), never replacing. Where the file system cannot refuse
+// a taken name in one call, the name is reserved by an exclusive create,
+// which those file systems honour, and renamed over, in one step: no
+// signal leaves the reservation behind, but a kill or a power cut between
+// the two calls leaves it, an empty file, under the name.
+template <typename TNomina>
+TEsito SenzaSostituire(TSistema* sistema, const TTesto& nome,
+                       const TNomina& nomina) {
+  TEsito esito = nomina(false);
+  if (esito != TEsito::kInPiuPassi) return esito;
+  TPasso passo(sistema);
+  esito = sistema->Riserva(nome);
+  if (esito != TEsito::kFatto) return esito;
+  if (nomina(true) == TEsito::kFatto) return TEsito::kFatto;
+  sistema->TogliRiserva(nome);
+  return TEsito::kFallito;
+}
+
+// Gives |nuovo| the name |nome|, never replacing.
+TEsito NominaSenzaSostituire(TSistema* sistema, TNuovoFile* nuovo,
+                             const TTesto& nome) {
+  return SenzaSostituire(sistema, nome, [nuovo, &nome](bool sostituendo) {
+    return nuovo->Nomina(nome, sostituendo);
+  });
+}
+
+// Puts |nuovo| in the place of the existing |nome|, the old target set
+// aside in |*vecchio|: swapped in where the file system can, the name never
+// free; else the old target set aside and the new file named, the name
+// free for that moment, and the old target put back should the naming
+// fail. A target gone meanwhile leaves |*vecchio| null and the name free,
+// which the new file takes, never replacing. False, nothing changed, when
+// it could not be done.
+// REQUIRES: within a step, after TNuovoFile::Nascondi.
+bool Scambia(TSistema* sistema, TNuovoFile* nuovo, const TTesto& nome,
+             std::unique_ptr<TVecchioBersaglio>* vecchio) {
+  TEsito esito = nuovo->Scambia(nome, vecchio);
+  if (esito == TEsito::kInPiuPassi) {
+    esito = nuovo->MettiDaParte(nome, vecchio);
+    if (esito == TEsito::kFatto && *vecchio != nullptr) {
+      TEsito nominato = nuovo->Nomina(nome, false);
+      // Where the file system cannot refuse a taken name, the new file
+      // takes the name as it stands: it was freed an instant ago.
+      if (nominato == TEsito::kInPiuPassi) nominato = nuovo->Nomina(nome, true);
+      if (nominato != TEsito::kFatto) {
+        (*vecchio)->Rimetti();
+        vecchio->reset();
+        return false;
+      }
+    }
+  }
+  if (esito != TEsito::kFatto) return false;
+  return *vecchio != nullptr ||
+         NominaSenzaSostituire(sistema, nuovo, nome) == TEsito::kFatto;
+}
+
 // A copy, written complete when it is made.
 class TCopia final : public TFileDaCollocare {
  public:
-  TCopia(std::unique_ptr<TNuovoFile> nuovo, TAvanzamento* avanzamento)
-      : nuovo_(std::move(nuovo)), avanzamento_(avanzamento) {}
+  TCopia(TSistema* sistema, std::unique_ptr<TNuovoFile> nuovo,
+         TAvanzamento* avanzamento)
+      : sistema_(sistema),
+        nuovo_(std::move(nuovo)),
+        avanzamento_(avanzamento) {}
 
   // A copy destroys nothing: it is not waited for.
   TEsito Colloca(const TTesto& nome) override {
-    const TEsito esito = nuovo_->Nomina(nome, false);
+    const TEsito esito = NominaSenzaSostituire(sistema_, nuovo_.get(), nome);
     if (esito == TEsito::kFatto) nuovo_->Finisci();
     return esito;
   }
 
+  // A rename, which needs a name of the file's own, made durable before
+  // the rename destroys the old target: a power cut leaves the new file
+  // under one name or the other. A kill within the step leaves it, whole,
+  // under its hidden name.
   bool Sostituisci(const TTesto& nome) override {
-    if (!DatiDurevoli(nuovo_.get(), avanzamento_) ||
-        nuovo_->Nomina(nome, true) != TEsito::kFatto) {
-      return false;
+    if (!DatiDurevoli(nuovo_.get(), avanzamento_)) return false;
+    {
+      TPasso passo(sistema_);
+      if (!nuovo_->Nascondi() || !nuovo_->NomeDurevole() ||
+          nuovo_->Nomina(nome, true) != TEsito::kFatto) {
+        return false;
+      }
     }
     nuovo_->Finisci();
     return true;
   }
 
  private:
+  TSistema* sistema_;
   std::unique_ptr<TNuovoFile> nuovo_;
   TAvanzamento* avanzamento_;  // may be null
 };
@@ -71,13 +163,16 @@ class TSpostamento final : public TFileDaCollocare {
 
   TEsito Colloca(const TTesto& nome) override {
     if (nuovo_ == nullptr) {
-      const TEsito esito = sistema_->Rinomina(origine_, nome, false);
+      const TEsito esito =
+          SenzaSostituire(sistema_, nome, [this, &nome](bool sostituendo) {
+            return sistema_->Rinomina(origine_, nome, sostituendo);
+          });
       if (esito != TEsito::kAltroVolume) return esito;
       if (!PreparaAltrove()) return TEsito::kFallito;
     }
     {
       TPasso passo(sistema_);
-      const TEsito esito = nuovo_->Nomina(nome, false);
+      const TEsito esito = NominaSenzaSostituire(sistema_, nuovo_.get(), nome);
       if (esito != TEsito::kFatto) return esito;
       if (!nuovo_->NomeDurevole() || !TogliOrigine()) {
         nuovo_->Togli();
@@ -96,9 +191,8 @@ class TSpostamento final : public TFileDaCollocare {
       TPasso passo(sistema_);
       // The old target stays aside until the source is gone.
       std::unique_ptr<TVecchioBersaglio> vecchio;
-      if (!nuovo_->Scambia(nome, &vecchio)) return false;
-      // Gone meanwhile: the free name is taken, never replacing.
-      if (vecchio == nullptr && nuovo_->Nomina(nome, false) != TEsito::kFatto) {
+      if (!nuovo_->Nascondi() ||
+          !Scambia(sistema_, nuovo_.get(), nome, &vecchio)) {
         return false;
       }
       if (!nuovo_->NomeDurevole() || !TogliOrigine()) {
@@ -118,8 +212,8 @@ class TSpostamento final : public TFileDaCollocare {
  private:
   // Writes the new file on the other file system, on stable storage.
   bool PreparaAltrove() {
-    nuovo_ = sistema_->NuovoFile(origine_, destinazione_, TScopo::kSpostamento,
-                                 avanzamento_);
+    nuovo_ = NuovoFileScritto(sistema_, origine_, destinazione_,
+                              TScopo::kSpostamento, avanzamento_);
     if (nuovo_ != nullptr && DatiDurevoli(nuovo_.get(), avanzamento_)) {
       return true;
     }
@@ -148,10 +242,10 @@ class TSpostamento final : public TFileDaCollocare {
 std::unique_ptr<TFileDaCollocare> TSistema::PreparaCopia(
     const TTesto& origine, const TTesto& destinazione,
     TAvanzamento* avanzamento) {
-  std::unique_ptr<TNuovoFile> nuovo =
-      NuovoFile(origine, destinazione, TScopo::kCopia, avanzamento);
+  std::unique_ptr<TNuovoFile> nuovo = NuovoFileScritto(
+      this, origine, destinazione, TScopo::kCopia, avanzamento);
   if (nuovo == nullptr) return nullptr;
-  return std::make_unique<TCopia>(std::move(nuovo), avanzamento);
+  return std::make_unique<TCopia>(this, std::move(nuovo), avanzamento);
 }
 
 std::unique_ptr<TFileDaCollocare> TSistema::PreparaSpostamento(

@@ -55,6 +55,9 @@ enum class TEsito {
                  // placed is gone (a copy) or where it was (a move)
   kAltroVolume,  // TSistema::Rinomina only: the two names are on two file
                  // systems, which a rename cannot join; nothing changed
+  kInPiuPassi,   // a name given without replacing, or a swap, that the file
+                 // system cannot make in one call: nothing changed; the
+                 // sequence of sistema.cc makes it in several, one step
 };
 
 // Told how far a copy is while it runs. Whatever it does, the copy goes on.
@@ -149,9 +152,11 @@ class TVecchioBersaglio {
 // target's folder under no name (Linux, where the file system has unnamed
 // files) or under a hidden name of the tool's that goes however the run
 // ends (a signal's handler; Windows: the system, the file being marked for
-// deletion). Destroyed before it is named, it goes. The order in which
-// these are called is the same for both systems, and is not theirs to
-// choose: see PreparaCopia and PreparaSpostamento.
+// deletion). Destroyed before it is named, it goes. Each call does one
+// thing the system gives; where that takes more than one system call, it
+// says so. Which of them form one step, and in which order they come, is
+// the sequence's of sistema.cc, the same for both systems: a call that
+// says "within a step" is made only there.
 class TNuovoFile {
  public:
   TNuovoFile() = default;
@@ -159,28 +164,63 @@ class TNuovoFile {
   TNuovoFile& operator=(const TNuovoFile&) = delete;
   virtual ~TNuovoFile() = default;
 
+  // Whether it is made already: false where the file system has no unnamed
+  // files, and for a link, until CreaNascosto.
+  virtual bool Creato() const = 0;
+
+  // Makes it under a hidden name of the tool's, which the run takes away
+  // should it end before the file is named: the name taken and the run
+  // told of it in one step (Linux: the name, then the note to the signals'
+  // handler). REQUIRES: within a step; not Creato().
+  virtual bool CreaNascosto() = 0;
+
+  // Writes it complete from its source, telling |avanzamento| (when not
+  // null) how far it is: the data and what it keeps (see TScopo); a link,
+  // the link's owner, attributes and times. REQUIRES: Creato().
+  virtual bool Riempi(TAvanzamento* avanzamento) = 0;
+
   // Puts its data on stable storage; true at once when they are there.
   // REQUIRES: it has no name yet.
   virtual bool Durevole() = 0;
 
+  // Gives it a name of its own where the system needs one to put it in the
+  // place of another by a rename (Linux: a hidden name, for an unnamed
+  // file), and ends the writing. Nothing where it has one (Windows).
+  // REQUIRES: within a step.
+  virtual bool Nascondi() = 0;
+
   // Gives it |nome|: never replacing, so that a taken name (kOccupato)
-  // leaves it as it was, ready for another; or, |sostituendo|, in the
-  // place of the file that has the name, in one step (kFatto or kFallito).
+  // leaves it as it was, ready for another, in one call where the file
+  // system can (Linux: RENAME_NOREPLACE, a link of an unnamed file, else a
+  // hard link and its own name removed; Windows: a rename through its
+  // handle, then its mark for deletion taken back), else kInPiuPassi; or,
+  // |sostituendo|, in the place of the file that has the name, in one
+  // rename (Windows: its mark taken back, then the rename, the mark put
+  // back should that fail).
+  // REQUIRES, |sostituendo|: within a step, after Nascondi.
   virtual TEsito Nomina(const TTesto& nome, bool sostituendo) = 0;
 
-  // Makes the name it was given durable: its folder's entries on stable
-  // storage (Windows: the file flushed again, its rename written through).
+  // Makes the name it has durable: its folder's entries on stable storage
+  // (Windows: the file flushed again, its rename written through).
   virtual bool NomeDurevole() = 0;
 
   // Takes the place of the existing |nome| and sets the old target aside
-  // in |*vecchio|, where the file system can without freeing the name: an
-  // exchange of two names, else a hard link that keeps the old target. One
-  // with neither (exFAT through FUSE, SMB) and Windows move the old target
-  // aside just before the new file goes in, the name being free for that
-  // moment. True with |*vecchio| null, nothing changed, when |nome| is gone.
-  // False, nothing changed, when it could not be done.
-  virtual bool Scambia(const TTesto& nome,
-                       std::unique_ptr<TVecchioBersaglio>* vecchio) = 0;
+  // in |*vecchio|, the name never free: an exchange of the two names, else
+  // (two calls) a hard link that keeps the old target and a rename over
+  // it. kFatto, with |*vecchio| null and nothing changed, when |nome| is
+  // gone; kInPiuPassi where the file system has neither (exFAT through
+  // FUSE, SMB; Windows always); kFallito, nothing changed.
+  // REQUIRES: within a step, after Nascondi.
+  virtual TEsito Scambia(const TTesto& nome,
+                         std::unique_ptr<TVecchioBersaglio>* vecchio) = 0;
+
+  // Sets the existing |nome| aside in |*vecchio|, under a hidden name of
+  // the tool's, leaving the name free for this file (Linux: two calls, the
+  // hidden name reserved, then the old target renamed over it). kFatto,
+  // with |*vecchio| null, when |nome| is gone; kFallito, nothing changed.
+  // REQUIRES: within a step.
+  virtual TEsito MettiDaParte(const TTesto& nome,
+                              std::unique_ptr<TVecchioBersaglio>* vecchio) = 0;
 
   // Takes the name it was given away again, and the file goes.
   virtual void Togli() = 0;
@@ -245,26 +285,30 @@ class TSistema {
   // --- the calls each system gives for those two
 
   // Renames |origine| to |nome|: never replacing (kOccupato when the name
-  // is taken, even by a file that appears meanwhile), or, |sostituendo|,
-  // replacing what has the name in one step. kAltroVolume when the names
-  // are on two file systems. Linux gives a name that must not be replaced
-  // in one step where the file system offers one (RENAME_NOREPLACE, else a
-  // hard link and the old name removed); where it offers neither (exFAT
-  // through FUSE, SMB, SFTP without hard links) the name is reserved by an
-  // exclusive create and the file renamed over the reservation, which a
-  // kill in between leaves, an empty file, under the name. Windows moves a
-  // link to another volume with the system's own copy.
+  // is taken, even by a file that appears meanwhile), in one call where the
+  // file system can (Linux: RENAME_NOREPLACE, else a hard link and the old
+  // name removed), else kInPiuPassi (exFAT through FUSE, SMB, SFTP without
+  // hard links); or, |sostituendo|, replacing what has the name, in one
+  // call. kAltroVolume when the names are on two file systems. Windows
+  // moves a link to another volume with the system's own copy.
   virtual TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                           bool sostituendo) = 0;
 
-  // Writes the new file for |scopo| from |origine|, in the folder of
-  // |destinazione|, telling |avanzamento| (when not null) how far it is.
-  // Only regular files are copied (and, for a move, links); null, with
-  // nothing left behind, when it cannot be made.
+  // Makes |nome|, a new empty file, only where there is none (kOccupato
+  // otherwise): a name reserved, which a rename then replaces.
+  virtual TEsito Riserva(const TTesto& nome) = 0;
+
+  // Removes the reservation |nome|.
+  virtual void TogliRiserva(const TTesto& nome) = 0;
+
+  // The new file for |scopo| from |origine|, in the folder of
+  // |destinazione|: the source opened, and the new file made where it can
+  // be unnamed (TNuovoFile::Creato). Only regular files are copied (and,
+  // for a move, links); null, with nothing left behind, when it cannot be
+  // made.
   virtual std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                                 const TTesto& destinazione,
-                                                TScopo scopo,
-                                                TAvanzamento* avanzamento) = 0;
+                                                TScopo scopo) = 0;
 
   // Removes |nome| if it still is the file that |impronta| was taken of,
   // unchanged since. False, nothing changed, when it is not or cannot be

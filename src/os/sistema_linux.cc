@@ -124,20 +124,26 @@ class SistemaLinux final : public TSistema {
 
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
-    const bool fatto =
-        sostituendo ? rename(origine.c_str(), nome.c_str()) == 0
-                    : RinominaSenzaSostituire(origine.c_str(), nome.c_str());
-    if (fatto) return TEsito::kFatto;
-    if (errno == EXDEV) return TEsito::kAltroVolume;
-    return errno == EEXIST && !sostituendo ? TEsito::kOccupato
-                                           : TEsito::kFallito;
+    const TEsito esito =
+        sostituendo
+            ? (rename(origine.c_str(), nome.c_str()) == 0 ? TEsito::kFatto
+                                                          : TEsito::kFallito)
+            : RinominaSenzaSostituire(origine.c_str(), nome.c_str());
+    return esito == TEsito::kFallito && errno == EXDEV ? TEsito::kAltroVolume
+                                                       : esito;
   }
+
+  TEsito Riserva(const TTesto& nome) override {
+    if (tolbex::Riserva(nome.c_str())) return TEsito::kFatto;
+    return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
+  }
+
+  void TogliRiserva(const TTesto& nome) override { unlink(nome.c_str()); }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
-                                        TScopo scopo,
-                                        TAvanzamento* avanzamento) override {
-    return NuovoFileLinux(origine, destinazione, scopo, avanzamento, this);
+                                        TScopo scopo) override {
+    return NuovoFileLinux(origine, destinazione, scopo, this);
   }
 
   bool RimuoviSeIntatto(const TTesto& nome,

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "naming/progressivo.h"
-#include "prova/file_prova.h"
 #include "os/processo.h"
-#include "prova/sistema_finto.h"
 #include "os/testo.h"
+#include "prova/file_prova.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {
@@ -72,6 +72,7 @@ class CollocazioneTest : public ::testing::Test {
     sistema_.guasti.clear();
     sistema_.operazioni_falliscono = false;
     sistema_.prima_di_operare = nullptr;
+    sistema_.operazioni.clear();
     sistema_.nuovi_file = 0;
     sistema_.AggiungiFile("a", "nuovo");
     sistema_.AggiungiCartella("lontano");
@@ -79,6 +80,26 @@ class CollocazioneTest : public ::testing::Test {
   }
 
   static TTesto Testo(const char* ascii) { return TestoUtf8(ascii); }
+
+  // The file systems the sequence meets, by what they cannot do in one
+  // call, which it then does in several, as one step.
+  struct TVolume {
+    const char* nome;
+    bool senza_esclusiva;  // give a name without replacing
+    bool senza_scambio;    // swap two names, or keep one by a hard link
+    bool senza_anonimi;    // make a file without a name
+  };
+  static constexpr TVolume kVolumi[] = {
+      {"ext4", false, false, false},
+      {"Windows: no swap", false, true, false},
+      {"exFAT: no swap, no exclusive name, no unnamed files", true, true, true},
+  };
+  void Usa(const TVolume& volume) {
+    sistema_.senza_esclusiva = volume.senza_esclusiva;
+    sistema_.senza_scambio = volume.senza_scambio;
+    sistema_.senza_anonimi = volume.senza_anonimi;
+    sistema_.fuori_dai_passi.clear();
+  }
 
   // The entries, "name=content", or "name/" for a folder.
   std::vector<std::string> Voci() const {
@@ -137,24 +158,28 @@ TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
        TEsito::kFallito,
        "nuovo e altro"},
   };
-  for (const auto& caso : casi) {
-    SCOPED_TRACE(caso.nome);
-    Prepara();
-    sistema_.guasti = caso.guasti;
-    sistema_.prima_di_operare = caso.intanto;
-    TRegistro registro(&sistema_);
-    auto file =
-        sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Colloca(Testo("lontano/b")), caso.esito);
-    file.reset();
-    const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
-    const std::vector<std::string> come_era = {
-        "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/"};
-    EXPECT_EQ(Voci(), caso.esito == TEsito::kFatto ? fatto : come_era);
-    EXPECT_EQ(registro.attese, 1);
-    EXPECT_EQ(registro.nei_passi, 0);
-    EXPECT_EQ(sistema_.passi, 0);
+  for (const TVolume& volume : kVolumi) {
+    for (const auto& caso : casi) {
+      SCOPED_TRACE(std::string(volume.nome) + ", " + caso.nome);
+      Prepara();
+      Usa(volume);
+      sistema_.guasti = caso.guasti;
+      sistema_.prima_di_operare = caso.intanto;
+      TRegistro registro(&sistema_);
+      auto file = sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"),
+                                              &registro);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Colloca(Testo("lontano/b")), caso.esito);
+      file.reset();
+      const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
+      const std::vector<std::string> come_era = {
+          "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/"};
+      EXPECT_EQ(Voci(), caso.esito == TEsito::kFatto ? fatto : come_era);
+      EXPECT_EQ(registro.attese, 1);
+      EXPECT_EQ(registro.nei_passi, 0);
+      EXPECT_EQ(sistema_.passi, 0);
+      EXPECT_EQ(sistema_.fuori_dai_passi, std::vector<std::string>());
+    }
   }
 }
 
@@ -208,32 +233,110 @@ TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
        true,
        nullptr},
   };
-  for (const auto& caso : casi) {
-    SCOPED_TRACE(caso.nome);
+  for (const TVolume& volume : kVolumi) {
+    for (const auto& caso : casi) {
+      SCOPED_TRACE(std::string(volume.nome) + ", " + caso.nome);
+      Prepara();
+      Usa(volume);
+      sistema_.AggiungiFile("lontano/b", "vecchio");
+      sistema_.guasti = caso.guasti;
+      // Without a swap, the old target is set aside by another call.
+      if (volume.senza_scambio && sistema_.guasti.erase("scambia") > 0) {
+        sistema_.guasti.insert("da parte");
+      }
+      sistema_.prima_di_operare = caso.intanto;
+      TRegistro registro(&sistema_);
+      auto file = sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"),
+                                              &registro);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
+      file.reset();
+      // Nothing left aside.
+      const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
+      const std::vector<std::string> come_era = {
+          "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/",
+          "lontano/b=vecchio"};
+      EXPECT_EQ(Voci(), caso.sostituito ? fatto : come_era);
+      EXPECT_EQ(registro.nei_passi, 0);
+      EXPECT_EQ(sistema_.passi, 0);
+      EXPECT_EQ(sistema_.fuori_dai_passi, std::vector<std::string>());
+    }
+  }
+}
+
+// Without a swap, an old target set aside goes back when the new file
+// cannot take its name.
+TEST_F(CollocazioneTest, AnOldTargetSetAsideGoesBackWhenTheNameCannotBeGiven) {
+  for (const TVolume& volume : kVolumi) {
+    if (!volume.senza_scambio) continue;
+    SCOPED_TRACE(volume.nome);
     Prepara();
+    Usa(volume);
     sistema_.AggiungiFile("lontano/b", "vecchio");
-    sistema_.guasti = caso.guasti;
-    sistema_.prima_di_operare = caso.intanto;
-    TRegistro registro(&sistema_);
+    // The new file cannot be named.
+    sistema_.prima_di_operare = [this] {
+      const std::string& ultima = sistema_.operazioni.back();
+      sistema_.operazioni_falliscono =
+          ultima == "copia" || ultima == "sostituisci copia";
+    };
     auto file =
-        sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), &registro);
+        sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
+    EXPECT_FALSE(file->Sostituisci(Testo("lontano/b")));
     file.reset();
-    // Nothing left aside.
-    const std::vector<std::string> fatto = {"lontano/", "lontano/b=nuovo"};
-    const std::vector<std::string> come_era = {
-        "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/",
-        "lontano/b=vecchio"};
-    EXPECT_EQ(Voci(), caso.sostituito ? fatto : come_era);
-    EXPECT_EQ(registro.nei_passi, 0);
-    EXPECT_EQ(sistema_.passi, 0);
+    EXPECT_EQ(Voci(), (std::vector<std::string>{"a=nuovo", "lontano/",
+                                                "lontano/b=vecchio"}));
+    const char* nomina = volume.senza_esclusiva ? "sostituisci copia" : "copia";
+    EXPECT_EQ(sistema_.operazioni,
+              (std::vector<std::string>{"sostituisci", "da parte", nomina}));
+    EXPECT_EQ(sistema_.fuori_dai_passi, std::vector<std::string>());
+  }
+}
+
+// Where the file system cannot refuse a taken name in one call (exFAT
+// through FUSE, SMB), the name is reserved in the step that renames over
+// it: a name taken meanwhile is never replaced, and a rename that fails
+// takes its reservation away.
+TEST_F(CollocazioneTest, ANameIsReservedWhereItCannotBeRefusedInOneCall) {
+  for (bool copia : {true, false}) {
+    SCOPED_TRACE(copia ? "copy" : "move");
+    for (bool rinomina_fallisce : {false, true}) {
+      Prepara();
+      Usa(kVolumi[2]);
+      sistema_.AggiungiFile("b", "altrui");
+      // After the reservation, the rename over it fails, or not.
+      sistema_.prima_di_operare = [this, rinomina_fallisce] {
+        sistema_.operazioni_falliscono =
+            rinomina_fallisce && sistema_.operazioni.back() != "riserva";
+      };
+      auto file =
+          copia ? sistema_.PreparaCopia(Testo("a"), Testo("c"), nullptr)
+                : sistema_.PreparaSpostamento(Testo("a"), Testo("c"), nullptr);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Colloca(Testo("b")), TEsito::kOccupato);
+      EXPECT_EQ(file->Colloca(Testo("c")),
+                rinomina_fallisce ? TEsito::kFallito : TEsito::kFatto);
+      file.reset();
+      std::vector<std::string> voci = {"a=nuovo", "b=altrui", "lontano/"};
+      if (!rinomina_fallisce) {
+        voci.insert(voci.begin() + 2, "c=nuovo");
+        if (!copia) voci.erase(voci.begin());
+      }
+      EXPECT_EQ(Voci(), voci);
+      const char* rinomina = copia ? "sostituisci copia" : "sostituisci";
+      EXPECT_EQ(sistema_.operazioni,
+                (std::vector<std::string>{"riserva", "riserva", rinomina}));
+      EXPECT_EQ(sistema_.fuori_dai_passi, std::vector<std::string>());
+    }
   }
 }
 
 // A plain copy destroys nothing, and waits for nothing; a replacing copy
-// puts its data on stable storage before the old target goes.
+// puts its data on stable storage before the old target goes. Where there
+// are no unnamed files, the copy is made under a hidden name, in a step;
+// it is written outside steps.
 TEST_F(CollocazioneTest, OnlyAReplacingCopyWaitsForTheDisk) {
+  Usa(kVolumi[2]);
   sistema_.guasti = {"durevole"};
   sistema_.AggiungiFile("b", "vecchio");
   TRegistro registro(&sistema_);
@@ -249,6 +352,8 @@ TEST_F(CollocazioneTest, OnlyAReplacingCopyWaitsForTheDisk) {
   EXPECT_EQ(registro.attese, 1);
   EXPECT_EQ(Voci(), (std::vector<std::string>{"a=nuovo", "b=vecchio", "c=nuovo",
                                               "lontano/"}));
+  EXPECT_EQ(registro.nei_passi, 0);
+  EXPECT_EQ(sistema_.fuori_dai_passi, std::vector<std::string>());
 }
 
 // --- the real system

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/nascosti.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -106,15 +107,6 @@ void FinisciPassoWindows() {
   if (--g_passi == 0) ReleaseSRWLockExclusive(&g_passo);
 }
 
-// Holds a step for its lifetime.
-class TPassoWindows {
- public:
-  TPassoWindows() { IniziaPassoWindows(); }
-  ~TPassoWindows() { FinisciPassoWindows(); }
-  TPassoWindows(const TPassoWindows&) = delete;
-  TPassoWindows& operator=(const TPassoWindows&) = delete;
-};
-
 // True when |errore| says that the target's name is taken.
 bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
@@ -158,18 +150,23 @@ constexpr DWORD kAttributiCopiati =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// A hidden name of the tool's in the folder of |accanto|: ".tolbex-" and six
-// random letters and digits; or the empty text.
-TTesto NomeNascosto(const TTesto& accanto) {
-  static constexpr std::wstring_view kSegni =
-      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  TTesto nome = accanto.substr(0, InizioNome(accanto)) + L".tolbex-";
-  for (int j = 0; j < 6; ++j) {
+}  // namespace
+
+bool LeggiCasuali(unsigned char* dati, std::size_t quanti) {
+  for (std::size_t i = 0; i < quanti; ++i) {
     unsigned int casuale = 0;
-    if (rand_s(&casuale) != 0) return TTesto();
-    nome.push_back(kSegni[casuale % kSegni.size()]);
+    if (rand_s(&casuale) != 0) return false;
+    dati[i] = static_cast<unsigned char>(casuale);
   }
-  return nome;
+  return true;
+}
+
+namespace {
+
+// The folder of |nome|, with its separator: where hidden names beside it
+// are made (CreaNascosto).
+TTesto CartellaConSeparatore(const TTesto& nome) {
+  return nome.substr(0, InizioNome(nome));
 }
 
 // Who the open |file| is: the 128-bit file identifier where the file
@@ -352,18 +349,6 @@ class TOrigine {
   LARGE_INTEGER dimensione_ = {};
 };
 
-// Sets the open file |vecchio|, the target of a replacement, aside under a
-// hidden name of the tool's beside |nome|, its name.
-bool MettiDaParte(HANDLE vecchio, const TTesto& nome) {
-  for (int i = 0; i < 100; ++i) {
-    const TTesto nascosto = NomeNascosto(nome);
-    if (nascosto.empty()) return false;
-    if (RinominaFile(vecchio, nascosto, false)) return true;
-    if (!Occupato(GetLastError())) return false;
-  }
-  return false;
-}
-
 // The old target of a replacement, set aside, open.
 class TVecchioWindows final : public TVecchioBersaglio {
  public:
@@ -400,21 +385,20 @@ class TNuovoFileWindows final : public TNuovoFile {
  public:
   // |flussi|, the source's named streams, are made on the new file before
   // it is marked: a file marked for deletion opens no more.
-  TNuovoFileWindows(const TTesto& accanto, std::vector<TFlusso> flussi) {
-    constexpr int kTentativi = 100;
-    TTesto nome;
-    for (int i = 0; i < kTentativi && file_ == INVALID_HANDLE_VALUE; ++i) {
-      nome = NomeNascosto(accanto);
-      if (nome.empty()) return;
-      file_ = CreateFileW(
-          nome.c_str(),
-          GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-          0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file_ == INVALID_HANDLE_VALUE &&
-          GetLastError() != ERROR_FILE_EXISTS) {
-        return;
-      }
-    }
+  TNuovoFileWindows(TTesto origine, const TTesto& accanto, bool spostamento,
+                    std::vector<TFlusso> flussi)
+      : origine_(std::move(origine)), spostamento_(spostamento) {
+    const TTesto nome = tolbex::CreaNascosto(
+        CartellaConSeparatore(accanto), [this](const TTesto& n) {
+          file_ = CreateFileW(n.c_str(),
+                              GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES |
+                                  FILE_WRITE_ATTRIBUTES,
+                              0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+          if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
+          return GetLastError() == ERROR_FILE_EXISTS ? TEsito::kOccupato
+                                                     : TEsito::kFallito;
+        });
     if (file_ == INVALID_HANDLE_VALUE) return;
     // Where the file system holds no streams, they are left behind, as the
     // system's own copy leaves them.
@@ -433,16 +417,18 @@ class TNuovoFileWindows final : public TNuovoFile {
   }
   ~TNuovoFileWindows() override { Chiudi(); }
 
-  // Writes the file complete from |origine|: the data, the named streams,
-  // the extended attributes, the times and attributes. False on failure,
-  // with nothing left behind.
-  bool Scrivi(const TTesto& origine, bool spostamento,
-              TAvanzamento* avanzamento) {
-    TOrigine sorgente(origine);
+  // Made when it is opened, marked for deletion.
+  bool Creato() const override { return file_ != INVALID_HANDLE_VALUE; }
+  bool CreaNascosto() override { return false; }
+
+  // The data, the named streams, the extended attributes, the times and
+  // attributes.
+  bool Riempi(TAvanzamento* avanzamento) override {
+    TOrigine sorgente(origine_);
     if (!sorgente.aperta() || file_ == INVALID_HANDLE_VALUE) return false;
     const FILE_BASIC_INFO& info = sorgente.info();
     FILE_BASIC_INFO copia = {};
-    if (spostamento) {
+    if (spostamento_) {
       copia.CreationTime = info.CreationTime;
       copia.LastAccessTime = info.LastAccessTime;
     }
@@ -450,8 +436,8 @@ class TNuovoFileWindows final : public TNuovoFile {
     copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     attributi_ = info.FileAttributes;
-    if ((spostamento && !sorgente.Impronta(&origine_)) ||
-        !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi(origine)) {
+    if ((spostamento_ && !sorgente.Impronta(&impronta_)) ||
+        !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi(origine_)) {
       return false;
     }
     CopiaAttributiEstesi(sorgente.handle(), file_);
@@ -460,35 +446,68 @@ class TNuovoFileWindows final : public TNuovoFile {
 
   bool Durevole() override { return FlushFileBuffers(file_) != 0; }
 
+  // It has its hidden name, and keeps its handle, through which it is
+  // renamed.
+  bool Nascondi() override { return true; }
+
+  // A name that replaces nothing is given while the file is still marked
+  // for deletion, and the mark taken back after, where the system allows
+  // it (Wine does): a kill in between takes the new file away, named, and
+  // nothing is left under a hidden name. Where it does not (a file system
+  // that refuses to rename a file marked for deletion): kInPiuPassi, and
+  // the name is reserved and replaced. For a name that replaces a file,
+  // which a kill must not leave free, the mark goes first, and a kill
+  // between these two calls leaves the whole file under its hidden name.
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
-    if (NominaFile(nome, sostituendo)) return TEsito::kFatto;
-    return !sostituendo && Occupato(GetLastError()) ? TEsito::kOccupato
-                                                    : TEsito::kFallito;
+    if (!sostituendo) {
+      if (RinominaFile(file_, nome, false)) {
+        if (SegnaDaCancellare(file_, false)) return TEsito::kFatto;
+        // Still marked, it would go with its handle: the name is let go.
+        Chiudi();
+        return TEsito::kFallito;
+      }
+      const DWORD errore = GetLastError();
+      if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
+      return Occupato(errore) ? TEsito::kOccupato : TEsito::kFallito;
+    }
+    if (!SegnaDaCancellare(file_, false)) return TEsito::kFallito;
+    if (RinominaFile(file_, nome, true)) return TEsito::kFatto;
+    SegnaDaCancellare(file_, true);
+    return TEsito::kFallito;
   }
 
   bool NomeDurevole() override { return FlushFileBuffers(file_) != 0; }
 
-  // Windows can neither swap two names nor rename over a file held open:
-  // the old target is set aside, then the new file is named.
-  bool Scambia(const TTesto& nome,
-               std::unique_ptr<TVecchioBersaglio>* vecchio) override {
-    // The link itself, if the target is one.
+  // Windows can neither swap two names nor rename over a file held open.
+  TEsito Scambia(const TTesto& /*nome*/,
+                 std::unique_ptr<TVecchioBersaglio>* /*vecchio*/) override {
+    return TEsito::kInPiuPassi;
+  }
+
+  // Through the old target's handle (the link itself, if it is one): it
+  // stays open, ready to be put back or removed.
+  TEsito MettiDaParte(const TTesto& nome,
+                      std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     HANDLE file = CreateFileW(
         nome.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      return GetLastError() == ERROR_FILE_NOT_FOUND;  // gone: nothing changed
+      // Gone: nothing to set aside.
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto
+                                                    : TEsito::kFallito;
     }
     auto da_parte = std::make_unique<TVecchioWindows>(file, nome, this);
-    TPassoWindows passo;
-    if (!MettiDaParte(file, nome)) return false;
-    if (!NominaFile(nome, false)) {
-      RinominaFile(file, nome, false);
-      return false;
+    if (tolbex::CreaNascosto(CartellaConSeparatore(nome), [file](
+                                                              const TTesto& n) {
+          if (RinominaFile(file, n, false)) return TEsito::kFatto;
+          return Occupato(GetLastError()) ? TEsito::kOccupato
+                                          : TEsito::kFallito;
+        }).empty()) {
+      return TEsito::kFallito;
     }
     *vecchio = std::move(da_parte);
-    return true;
+    return TEsito::kFatto;
   }
 
   // Through its handle: no other file that took the name meanwhile can be
@@ -504,40 +523,9 @@ class TNuovoFileWindows final : public TNuovoFile {
     ScriviAttributi(file_, copia);
   }
 
-  const TImpronta& Origine() const override { return origine_; }
+  const TImpronta& Origine() const override { return impronta_; }
 
  private:
-  // Gives the file the name |nome|, replacing what has it only when
-  // |sostituendo|, and keeps it. A name that replaces nothing is given while
-  // the file is still marked for deletion, and the mark taken back after,
-  // where the system allows it (Wine does): a kill in between takes the
-  // new file away, named, and nothing is left under a hidden name. Where it
-  // does not (a file system that refuses to rename a file marked for
-  // deletion), and for a name that replaces a file, which a kill must not
-  // leave free, the mark goes first, and a kill in between these two calls
-  // leaves the whole file under its hidden name. False, with GetLastError's
-  // code and the file still marked, when the name cannot be given.
-  bool NominaFile(const TTesto& nome, bool sostituendo) {
-    TPassoWindows passo;
-    if (!sostituendo) {
-      if (RinominaFile(file_, nome, false)) {
-        if (SegnaDaCancellare(file_, false)) return true;
-        // Still marked, it would go with its handle: the name is let go.
-        const DWORD errore = GetLastError();
-        Chiudi();
-        SetLastError(errore);
-        return false;
-      }
-      if (GetLastError() != ERROR_ACCESS_DENIED) return false;
-    }
-    if (!SegnaDaCancellare(file_, false)) return false;
-    if (RinominaFile(file_, nome, sostituendo)) return true;
-    const DWORD errore = GetLastError();
-    SegnaDaCancellare(file_, true);
-    SetLastError(errore);
-    return false;
-  }
-
   // Copies each named stream of |origine| made on the new file, and lets
   // it go.
   bool ScriviFlussi(const TTesto& origine) {
@@ -563,10 +551,12 @@ class TNuovoFileWindows final : public TNuovoFile {
     file_ = INVALID_HANDLE_VALUE;
   }
 
+  const TTesto origine_;
+  const bool spostamento_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::vector<std::pair<TFlusso, HANDLE>> flussi_;  // made, not yet written
   DWORD attributi_ = 0;                             // the source's
-  TImpronta origine_;
+  TImpronta impronta_;
 };
 
 class SistemaWindows final : public TSistema {
@@ -647,15 +637,25 @@ class SistemaWindows final : public TSistema {
                                                     : TEsito::kFallito;
   }
 
+  TEsito Riserva(const TTesto& nome) override {
+    HANDLE file = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return TEsito::kFatto;
+    }
+    return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
+  }
+
+  void TogliRiserva(const TTesto& nome) override { DeleteFileW(nome.c_str()); }
+
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
-                                        TScopo scopo,
-                                        TAvanzamento* avanzamento) override {
-    auto nuovo = std::make_unique<TNuovoFileWindows>(destinazione,
-                                                     FlussiNominati(origine));
-    if (!nuovo->Scrivi(origine, scopo == TScopo::kSpostamento, avanzamento)) {
-      return nullptr;
-    }
+                                        TScopo scopo) override {
+    auto nuovo = std::make_unique<TNuovoFileWindows>(
+        origine, destinazione, scopo == TScopo::kSpostamento,
+        FlussiNominati(origine));
+    if (!nuovo->Creato()) return nullptr;
     return nuovo;
   }
 
@@ -696,7 +696,7 @@ class SistemaWindows final : public TSistema {
   bool MostraRiga(std::string_view riga) override {
     assert(g_passi == 0);
     if (riga.empty() && g_riga.load() == 0) return true;
-    TPassoWindows passo;  // Ctrl+C clears the line, after this
+    TPasso passo(this);  // Ctrl+C clears the line, after this
     return ScriviRiga(std::wstring(riga.begin(), riga.end()));
   }
 

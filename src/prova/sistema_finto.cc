@@ -77,8 +77,15 @@ TEsito TSistemaFinto::Prova(const char* operazione, const TTesto& nome,
   return TEsito::kFatto;
 }
 
+void TSistemaFinto::NelPasso(const char* chiamata) {
+  if (passi == 0) fuori_dai_passi.emplace_back(chiamata);
+}
+
 TEsito TSistemaFinto::Rinomina(const TTesto& origine, const TTesto& nome,
                                bool sostituendo) {
+  if (!sostituendo && senza_esclusiva && Volume(origine) == Volume(nome)) {
+    return TEsito::kInPiuPassi;
+  }
   TEsito esito =
       Prova(sostituendo ? "sostituisci" : "sposta", nome, sostituendo);
   auto sorgente = Trova(origine);
@@ -92,6 +99,15 @@ TEsito TSistemaFinto::Rinomina(const TTesto& origine, const TTesto& nome,
   voci[nome] = std::move(voce);
   return TEsito::kFatto;
 }
+
+TEsito TSistemaFinto::Riserva(const TTesto& nome) {
+  NelPasso("riserva");
+  const TEsito esito = Prova("riserva", nome, false);
+  if (esito == TEsito::kFatto) voci[nome] = TVoce{};
+  return esito;
+}
+
+void TSistemaFinto::TogliRiserva(const TTesto& nome) { voci.erase(nome); }
 
 // The old target of a replacement, set aside under a hidden name.
 class TSistemaFinto::TVecchioFinto final : public TVecchioBersaglio {
@@ -113,16 +129,54 @@ class TSistemaFinto::TVecchioFinto final : public TVecchioBersaglio {
   TTesto nascosto_;
 };
 
-// A new file holds the data it read when it was made; it has no entry
-// before it is named.
+// A new file holds the data of its source, read when it is written; it
+// has no entry before it is named.
 class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
  public:
-  TNuovoFileFinto(TSistemaFinto* sistema, TVoce voce, TImpronta origine)
-      : sistema_(sistema), voce_(std::move(voce)), origine_(origine) {}
+  TNuovoFileFinto(TSistemaFinto* sistema, TTesto origine, bool creato)
+      : sistema_(sistema), origine_(std::move(origine)), creato_(creato) {}
+
+  bool Creato() const override { return creato_; }
+
+  bool CreaNascosto() override {
+    sistema_->NelPasso("nome nascosto");
+    creato_ = true;
+    return true;
+  }
+
+  bool Riempi(TAvanzamento* avanzamento) override {
+    auto sorgente = sistema_->Trova(origine_);
+    // A folder can be renamed, not copied.
+    if (!creato_ || sorgente == sistema_->voci.end() ||
+        sorgente->second.cartella) {
+      return false;
+    }
+    impronta_ = sistema_->Impronta(&sorgente->second);
+    voce_ = sorgente->second;
+    voce_.file = 0;  // another file, with a number of its own
+    voce_.numero = 0;
+    const std::uint64_t totale = voce_.contenuto.size();
+    for (std::uint64_t fatti : {std::uint64_t{0}, totale / 2, totale}) {
+      if (fatti != 0) sistema_->nanosecondi += sistema_->durata_copia / 2;
+      if (avanzamento != nullptr) avanzamento->Avanza(fatti, totale);
+    }
+    ++sistema_->nuovi_file;
+    return true;
+  }
 
   bool Durevole() override { return !sistema_->Guasto("durevole"); }
 
+  bool Nascondi() override {
+    sistema_->NelPasso("nascondi");
+    return true;
+  }
+
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
+    if (sostituendo) {
+      sistema_->NelPasso("sostituisci copia");
+    } else if (sistema_->senza_esclusiva) {
+      return TEsito::kInPiuPassi;
+    }
     const TEsito esito = sistema_->Prova(
         sostituendo ? "sostituisci copia" : "copia", nome, sostituendo);
     if (esito == TEsito::kFatto) {
@@ -134,24 +188,42 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
 
   bool NomeDurevole() override { return !sistema_->Guasto("nome durevole"); }
 
-  bool Scambia(const TTesto& nome,
-               std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+  TEsito Scambia(const TTesto& nome,
+                 std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    sistema_->NelPasso("scambia");
+    if (sistema_->senza_scambio) return TEsito::kInPiuPassi;
     sistema_->operazioni.emplace_back("scambia");
     if (sistema_->prima_di_operare) sistema_->prima_di_operare();
     auto bersaglio = sistema_->Trova(nome);
-    if (bersaglio == sistema_->voci.end()) return true;
+    if (bersaglio == sistema_->voci.end()) return TEsito::kFatto;
     if (sistema_->operazioni_falliscono || sistema_->Guasto("scambia") ||
         bersaglio->second.cartella) {
-      return false;
+      return TEsito::kFallito;
     }
-    TTesto nascosto = CartellaDi(nome);
-    if (!nascosto.empty()) nascosto += TestoUtf8("/");
-    nascosto += TestoUtf8(".tolbex-vecchio");
+    const TTesto nascosto = Nascosto(nome);
     sistema_->voci[nascosto] = bersaglio->second;
     bersaglio->second = voce_;
     nome_ = nome;
     *vecchio = std::make_unique<TVecchioFinto>(sistema_, nome, nascosto);
-    return true;
+    return TEsito::kFatto;
+  }
+
+  TEsito MettiDaParte(const TTesto& nome,
+                      std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    sistema_->NelPasso("da parte");
+    sistema_->operazioni.emplace_back("da parte");
+    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
+    auto bersaglio = sistema_->Trova(nome);
+    if (bersaglio == sistema_->voci.end()) return TEsito::kFatto;
+    if (sistema_->operazioni_falliscono || sistema_->Guasto("da parte") ||
+        bersaglio->second.cartella) {
+      return TEsito::kFallito;
+    }
+    const TTesto nascosto = Nascosto(nome);
+    sistema_->voci[nascosto] = bersaglio->second;
+    sistema_->voci.erase(bersaglio);
+    *vecchio = std::make_unique<TVecchioFinto>(sistema_, nome, nascosto);
+    return TEsito::kFatto;
   }
 
   void Togli() override {
@@ -161,32 +233,30 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
 
   void Finisci() override {}
 
-  const TImpronta& Origine() const override { return origine_; }
+  const TImpronta& Origine() const override { return impronta_; }
 
  private:
+  // The hidden name an old target is set aside under, beside |nome|.
+  static TTesto Nascosto(const TTesto& nome) {
+    TTesto nascosto = CartellaDi(nome);
+    if (!nascosto.empty()) nascosto += TestoUtf8("/");
+    return nascosto + TestoUtf8(".tolbex-vecchio");
+  }
+
   TSistemaFinto* sistema_;
-  TVoce voce_;  // the data
-  TImpronta origine_;
+  TTesto origine_;
+  bool creato_;
+  TVoce voce_;  // the data, once written
+  TImpronta impronta_;
   TTesto nome_;  // the name it was given
 };
 
 std::unique_ptr<TNuovoFile> TSistemaFinto::NuovoFile(
-    const TTesto& origine, const TTesto& /*destinazione*/, TScopo /*scopo*/,
-    TAvanzamento* avanzamento) {
+    const TTesto& origine, const TTesto& /*destinazione*/, TScopo /*scopo*/) {
   auto sorgente = Trova(origine);
   // A folder can be renamed, not copied.
   if (sorgente == voci.end() || sorgente->second.cartella) return nullptr;
-  const TImpronta impronta = Impronta(&sorgente->second);
-  const std::uint64_t totale = sorgente->second.contenuto.size();
-  for (std::uint64_t fatti : {std::uint64_t{0}, totale / 2, totale}) {
-    if (fatti != 0) nanosecondi += durata_copia / 2;
-    if (avanzamento != nullptr) avanzamento->Avanza(fatti, totale);
-  }
-  TVoce copia = sorgente->second;
-  copia.file = 0;  // another file, with a number of its own
-  copia.numero = 0;
-  ++nuovi_file;
-  return std::make_unique<TNuovoFileFinto>(this, std::move(copia), impronta);
+  return std::make_unique<TNuovoFileFinto>(this, origine, !senza_anonimi);
 }
 
 TImpronta TSistemaFinto::Impronta(TVoce* voce) {

@@ -44,10 +44,11 @@ class TSistemaFinto final : public TSistema {
   bool EsisteFile(const TTesto& nome) override;
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override;
+  TEsito Riserva(const TTesto& nome) override;
+  void TogliRiserva(const TTesto& nome) override;
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
-                                        TScopo scopo,
-                                        TAvanzamento* avanzamento) override;
+                                        TScopo scopo) override;
   bool RimuoviSeIntatto(const TTesto& nome, const TImpronta& impronta) override;
   void IniziaPasso() override { ++passi; }
   void FinisciPasso() override { --passi; }
@@ -91,17 +92,28 @@ class TSistemaFinto final : public TSistema {
   std::function<void(const TTesto& nome)> alla_sonda;
   // Each try to put a file in place under a name, those that found it
   // taken or failed among them: "sposta" and "sostituisci" (a rename),
-  // "copia" and "sostituisci copia" (a new file named), "scambia" (a new
-  // file in the place of an old target, set aside).
+  // "copia" and "sostituisci copia" (a new file named), "riserva" (a name
+  // reserved), "scambia" (a new file in the place of an old target, set
+  // aside), "da parte" (an old target set aside, its name left free).
   std::vector<std::string> operazioni;
   bool operazioni_falliscono = false;  // no file is put in place
   // The other calls that fail: "durevole" (a new file's data), "nome
-  // durevole", "scambia", "rimuovi".
+  // durevole", "scambia", "da parte", "rimuovi".
   std::set<std::string> guasti;
+  // What the file system cannot do in one call, which it answers with
+  // kInPiuPassi: give a name without replacing (Rinomina, Nomina), swap
+  // two names (Scambia). And whether it has unnamed files.
+  bool senza_esclusiva = false;
+  bool senza_scambio = false;
+  bool senza_anonimi = false;
+  // The calls that must be made within a step and were not: "nome
+  // nascosto" (CreaNascosto), "nascondi", "sostituisci copia", "scambia",
+  // "da parte", "riserva".
+  std::vector<std::string> fuori_dai_passi;
   // Folders on a file system of their own: a rename to or from one fails
   // with kAltroVolume.
   std::set<TTesto> altri_volumi;
-  int nuovi_file = 0;             // calls of NuovoFile that made one
+  int nuovi_file = 0;             // new files written (Riempi)
   int passi = 0;                  // steps under way (IniziaPasso)
   int righe_nei_passi = 0;        // calls of MostraRiga with a step under way
   bool elenca = false;            // whether folders can be listed
@@ -125,6 +137,8 @@ class TSistemaFinto final : public TSistema {
   // Logs a try of |operazione| to give |nome|, runs the hook, and tells
   // whether the name can be given.
   TEsito Prova(const char* operazione, const TTesto& nome, bool sostituendo);
+  // Notes |chiamata| in fuori_dai_passi when no step is under way.
+  void NelPasso(const char* chiamata);
   // The folder of |nome| where it is one of |altri_volumi|, else empty.
   TTesto Volume(const TTesto& nome) const;
   // The print of the entry |voce|: its number, given now if it has none,
@@ -152,11 +166,12 @@ class TSistemaInoltro : public TSistema {
                   bool sostituendo) override {
     return reale_->Rinomina(origine, nome, sostituendo);
   }
+  TEsito Riserva(const TTesto& nome) override { return reale_->Riserva(nome); }
+  void TogliRiserva(const TTesto& nome) override { reale_->TogliRiserva(nome); }
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
-                                        TScopo scopo,
-                                        TAvanzamento* avanzamento) override {
-    return reale_->NuovoFile(origine, destinazione, scopo, avanzamento);
+                                        TScopo scopo) override {
+    return reale_->NuovoFile(origine, destinazione, scopo);
   }
   bool RimuoviSeIntatto(const TTesto& nome,
                         const TImpronta& impronta) override {
