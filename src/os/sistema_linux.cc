@@ -1,10 +1,11 @@
 // Copyright 2026 The tolbex developers.
+//
+// The system on Linux (TSistema): standard output, existence, listing,
+// renames, the new file, identity, steps, the terminal's line, the clocks.
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -24,35 +25,14 @@
 #include "os/ascii.h"
 #include "os/file_linux.h"
 #include "os/nomi_linux.h"
-#include "os/processo.h"
+#include "os/processo_linux.h"
 #include "os/segnali_linux.h"
 #include "os/sistema.h"
 #include "os/testo.h"
-#include "os/utf.h"
-
-// Linker-defined start of the program image (GNU ld, static and PIE alike).
-extern "C" char __executable_start;  // NOLINT: the linker's own name
 
 namespace tolbex {
 
 namespace {
-
-// Which of descriptors 0, 1, 2 were closed when the process started.
-bool g_chiuso[3] = {false, false, false};
-
-// Writes all of |dati| to |fd|, going on after short writes and signals.
-// Returns 0 or errno.
-int ScriviTutto(int fd, std::string_view dati) {
-  while (!dati.empty()) {
-    ssize_t n = write(fd, dati.data(), dati.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    dati.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 bool HaLettere(std::string_view nome) {
   return std::any_of(nome.begin(), nome.end(), LetteraAscii<char>);
@@ -94,7 +74,7 @@ class SistemaLinux final : public TSistema {
  public:
   TTipoUscita ApriUscita() override {
     struct stat st;
-    if (g_chiuso[STDOUT_FILENO] || fstat(STDOUT_FILENO, &st) != 0) {
+    if (StandardChiuso(STDOUT_FILENO) || fstat(STDOUT_FILENO, &st) != 0) {
       return TTipoUscita::kNonAperta;
     }
     return S_ISCHR(st.st_mode) ? TTipoUscita::kDispositivo
@@ -267,87 +247,11 @@ class SistemaLinux final : public TSistema {
   bool riga_ = false;  // whether a line of MostraRiga shows
 };
 
-// True for the characters that a name must not bring to the terminal: the
-// control characters, and those that change the direction or the lines of
-// the text around them (U+202E can make a name read backwards).
-bool EControllo(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E ||
-         c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
-}
-
-std::string Utf8Pulito(std::string_view s) {
-  std::string risultato;
-  risultato.reserve(s.size());
-  while (!s.empty()) {
-    char32_t punto = 0;
-    int n = LeggiUtf8(s, &punto);
-    if (n < 0 || EControllo(punto)) {
-      risultato.push_back('?');
-    } else {
-      risultato.append(s.substr(0, static_cast<std::size_t>(n)));
-    }
-    s.remove_prefix(static_cast<std::size_t>(n < 0 ? -n : n));
-  }
-  return risultato;
-}
-
 }  // namespace
-
-TTesto TestoUtf8(std::string_view utf8) { return TTesto(utf8); }
-
-std::u16string InUtf16(const TTesto& testo) { return Utf16DaByte(testo); }
-
-TTesto DaUtf16(std::u16string_view testo) { return ByteDaUtf16(testo); }
 
 TSistema& SistemaReale() {
   static SistemaLinux sistema;
   return sistema;
-}
-
-void PreparaProcesso() {
-  // One call looks at all three: poll marks a closed descriptor POLLNVAL.
-  pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-  if (poll(standard, 3, 0) > 0) {
-    for (int fd = 0; fd <= 2; ++fd) {
-      if ((standard[fd].revents & POLLNVAL) == 0) continue;
-      g_chiuso[fd] = true;
-      // The lower descriptors are open by now, so this takes |fd|.
-      static_cast<void>(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
-    }
-  }
-  static_cast<void>(signal(SIGPIPE, SIG_IGN));
-  // A file-size limit makes a copy fail (and be undone) instead of killing
-  // the process half way.
-  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
-}
-
-bool LeggiRigaComando(TTesto* /*riga*/) { return false; }
-
-std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina) {
-  if (pagina == TPaginaCodice::k850) return Utf8Pulito(testo);
-  return testo;
-}
-
-bool CodiceAccessoNegato(int codice) {
-  return codice == EACCES || codice == EPERM;
-}
-
-TTesto NomeProgramma() {
-  char percorso[4096];
-  ssize_t n = readlink("/proc/self/exe", percorso, sizeof percorso);
-  if (n <= 0) return "tolbex";
-  std::string_view nome(percorso, static_cast<std::size_t>(n));
-  return TTesto(nome.substr(InizioNome(nome)));
-}
-
-std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo) {
-  return static_cast<std::uint32_t>(
-      indirizzo - reinterpret_cast<std::uintptr_t>(&__executable_start));
-}
-
-void ScriviErrore(std::string_view dati) {
-  ScriviTutto(STDERR_FILENO, dati);  // failure ignored: nowhere left to say it
 }
 
 }  // namespace tolbex

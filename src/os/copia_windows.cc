@@ -1,0 +1,92 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/copia_windows.h"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "os/sistema.h"
+#include "os/testo.h"
+
+// The system's own calls for a file's extended attributes.
+extern "C" NTSTATUS NTAPI NtQueryEaFile(HANDLE file, PIO_STATUS_BLOCK stato,
+                                        PVOID attributi, ULONG dimensione,
+                                        BOOLEAN uno_solo, PVOID elenco,
+                                        ULONG lunghezza_elenco, PULONG indice,
+                                        BOOLEAN da_capo);
+extern "C" NTSTATUS NTAPI NtSetEaFile(HANDLE file, PIO_STATUS_BLOCK stato,
+                                      PVOID attributi, ULONG dimensione);
+
+namespace tolbex {
+
+bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
+               TAvanzamento* avanzamento) {
+  auto resto = totale;
+  if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
+  constexpr DWORD kBlocco = 1 << 20;
+  std::vector<char> blocco(kBlocco);
+  while (resto > 0) {
+    const DWORD volere = resto < kBlocco ? static_cast<DWORD>(resto) : kBlocco;
+    DWORD letti = 0;
+    if (!ReadFile(da, blocco.data(), volere, &letti, nullptr)) return false;
+    if (letti == 0) break;
+    DWORD scritti = 0;
+    if (!WriteFile(a, blocco.data(), letti, &scritti, nullptr) ||
+        scritti != letti) {
+      return false;
+    }
+    resto -= letti;
+    if (avanzamento != nullptr) avanzamento->Avanza(totale - resto, totale);
+  }
+  return true;
+}
+
+std::vector<TFlusso> FlussiNominati(const TTesto& nome) {
+  std::vector<TFlusso> flussi;
+  WIN32_FIND_STREAM_DATA dati;
+  HANDLE ricerca =
+      FindFirstStreamW(nome.c_str(), FindStreamInfoStandard, &dati, 0);
+  if (ricerca == INVALID_HANDLE_VALUE) return flussi;
+  do {
+    const std::wstring_view flusso = dati.cStreamName;
+    if (flusso != L"::$DATA") {
+      flussi.push_back(TFlusso{TTesto(flusso), static_cast<std::uint64_t>(
+                                                   dati.StreamSize.QuadPart)});
+    }
+  } while (FindNextStreamW(ricerca, &dati));
+  FindClose(ricerca);
+  return flussi;
+}
+
+void CopiaAttributiEstesi(HANDLE sorgente, HANDLE nuovo) {
+  constexpr auto kFileEaInformation = static_cast<FILE_INFORMATION_CLASS>(7);
+  IO_STATUS_BLOCK stato;
+  ULONG dimensione = 0;  // FILE_EA_INFORMATION
+  if (NtQueryInformationFile(sorgente, &stato, &dimensione, sizeof dimensione,
+                             kFileEaInformation) != 0 ||
+      dimensione == 0) {
+    return;
+  }
+  // A file's attributes take 64 KiB at most, somewhat more once aligned.
+  std::vector<unsigned char> attributi(std::size_t{1} << 17);
+  if (NtQueryEaFile(sorgente, &stato, attributi.data(),
+                    static_cast<ULONG>(attributi.size()), FALSE, nullptr, 0,
+                    nullptr, TRUE) != 0) {
+    return;
+  }
+  static_cast<void>(NtSetEaFile(nuovo, &stato, attributi.data(),
+                                static_cast<ULONG>(stato.Information)));
+}
+
+bool ScriviAttributi(HANDLE file, FILE_BASIC_INFO info) {
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info) !=
+         0;
+}
+
+}  // namespace tolbex

@@ -1,0 +1,55 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_OS_COPIA_WINDOWS_H_
+#define TOLBEX_OS_COPIA_WINDOWS_H_
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+// What a copy carries on Windows, over open handles: the data, the named
+// data streams, the extended attributes, the times and attributes.
+
+// Copies the data of the open |da| to the open |a|, up to |totale| bytes:
+// a read that finds the end sooner ends the copy there. Tells
+// |avanzamento|, when not null, how far it is.
+bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
+               TAvanzamento* avanzamento);
+
+// A named data stream of a file: its name, ":Zone.Identifier:$DATA" say,
+// and its size.
+struct TFlusso {
+  TTesto nome;
+  std::uint64_t dimensione;
+};
+
+// The named data streams of |nome|, which a copy carries as the system's
+// own copy carries them: none where the system lists none (a file system
+// without streams, and Wine, which has none).
+std::vector<TFlusso> FlussiNominati(const TTesto& nome);
+
+// Gives the open |nuovo| the extended attributes of the open |sorgente|, as
+// far as the file systems allow: those that cannot be set are left behind,
+// as the system's own copy leaves them. None where the system shows none
+// (Wine).
+void CopiaAttributiEstesi(HANDLE sorgente, HANDLE nuovo);
+
+// Sets the times and attributes |info| gives to the open |file|; a zero time
+// is left as it is, and no attributes are the plain file's. The handle needs
+// FILE_WRITE_ATTRIBUTES access.
+bool ScriviAttributi(HANDLE file, FILE_BASIC_INFO info);
+
+// The attributes a copy takes over from its source.
+constexpr DWORD kAttributiCopiati =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_OS_COPIA_WINDOWS_H_

@@ -1,0 +1,338 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/file_windows.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "os/copia_windows.h"
+#include "os/nascosti.h"
+#include "os/nomi_windows.h"
+#include "os/sistema.h"
+#include "os/testo.h"
+
+namespace tolbex {
+
+namespace {
+
+// Who the open |file| is: the 128-bit file identifier where the file
+// system gives one (NTFS, ReFS), else the 64-bit one of the older call.
+bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
+  *impronta = TImpronta();
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+    impronta->volume = id.VolumeSerialNumber;
+    std::memcpy(impronta->file, id.FileId.Identifier,
+                sizeof id.FileId.Identifier);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  impronta->volume = info.dwVolumeSerialNumber;
+  impronta->file[0] = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+                      info.nFileIndexLow;
+  return true;
+}
+
+// A source open for reading, with what a copy takes from it: its times,
+// attributes and size (not its volume's serial number, which Wine asks a
+// service of its own for: only a move needs it, for its print). Shared with
+// writers, as the system's own copy shares it: a log being written can be
+// copied.
+class TOrigine {
+ public:
+  explicit TOrigine(const TTesto& nome)
+      : file_(CreateFileW(
+            nome.c_str(), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+    if (file_ != INVALID_HANDLE_VALUE &&
+        (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
+                                       sizeof info_) ||
+         !GetFileSizeEx(file_, &dimensione_))) {
+      Chiudi();
+    }
+  }
+  ~TOrigine() { Chiudi(); }
+  TOrigine(const TOrigine&) = delete;
+  TOrigine& operator=(const TOrigine&) = delete;
+
+  bool aperta() const { return file_ != INVALID_HANDLE_VALUE; }
+  const FILE_BASIC_INFO& info() const { return info_; }
+  bool Impronta(TImpronta* impronta) const {
+    return LeggiImpronta(file_, impronta);
+  }
+
+  // Writes the data of the source, up to the size it had when opened, to
+  // |file|, telling |avanzamento| (when not null) how far it is.
+  bool CopiaIn(HANDLE file, TAvanzamento* avanzamento) {
+    return CopiaDati(file_, file,
+                     static_cast<std::uint64_t>(dimensione_.QuadPart),
+                     avanzamento);
+  }
+
+  HANDLE handle() const { return file_; }
+
+  void Chiudi() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  FILE_BASIC_INFO info_ = {};
+  LARGE_INTEGER dimensione_ = {};
+};
+
+// The old target of a replacement, set aside, open.
+class TVecchioWindows final : public TVecchioBersaglio {
+ public:
+  TVecchioWindows(HANDLE file, TTesto nome, TNuovoFile* nuovo)
+      : file_(file), nome_(std::move(nome)), nuovo_(nuovo) {}
+  ~TVecchioWindows() override { CloseHandle(file_); }
+
+  // The new file goes first: its name cannot be replaced while it is open.
+  void Rimetti() override {
+    nuovo_->Togli();
+    RinominaFile(file_, nome_, false);
+  }
+
+  // Read-only or not.
+  void Elimina() override {
+    if (ScriviAttributi(file_, FILE_BASIC_INFO{})) {
+      SegnaDaCancellare(file_, true);
+    }
+  }
+
+ private:
+  HANDLE file_;
+  TTesto nome_;        // its own name
+  TNuovoFile* nuovo_;  // the file that took its name
+};
+
+// A new file in the folder of a name, under a hidden name of the tool's,
+// open for writing and marked for deletion: should the run end before it is
+// named, by an error, a Ctrl+C or a kill, the system removes it. What it
+// keeps of its source: a copy the data, attributes and modification time; a
+// move its creation and access times too. The read-only attribute waits for
+// Finisci, as a file that has it cannot be removed again.
+class TNuovoFileWindows final : public TNuovoFile {
+ public:
+  // |flussi|, the source's named streams, are made on the new file before
+  // it is marked: a file marked for deletion opens no more.
+  TNuovoFileWindows(TTesto origine, const TTesto& accanto, bool spostamento,
+                    std::vector<TFlusso> flussi)
+      : origine_(std::move(origine)), spostamento_(spostamento) {
+    const TTesto nome = tolbex::CreaNascosto(
+        CartellaConSeparatore(accanto), [this](const TTesto& n) {
+          file_ = CreateFileW(n.c_str(),
+                              GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES |
+                                  FILE_WRITE_ATTRIBUTES,
+                              0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+          if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
+          return GetLastError() == ERROR_FILE_EXISTS ? TEsito::kOccupato
+                                                     : TEsito::kFallito;
+        });
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    // Where the file system holds no streams, they are left behind, as the
+    // system's own copy leaves them.
+    for (TFlusso& flusso : flussi) {
+      HANDLE aperto =
+          CreateFileW((nome + flusso.nome).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (aperto != INVALID_HANDLE_VALUE) {
+        flussi_.emplace_back(std::move(flusso), aperto);
+      }
+    }
+    // Where the mark cannot be set, nothing could remove the file after a
+    // kill: it is not written.
+    if (!SegnaDaCancellare(file_, true)) Chiudi();
+  }
+  ~TNuovoFileWindows() override { Chiudi(); }
+
+  // Made when it is opened, marked for deletion.
+  bool Creato() const override { return file_ != INVALID_HANDLE_VALUE; }
+  bool CreaNascosto() override { return false; }
+
+  // The data, the named streams, the extended attributes, the times and
+  // attributes.
+  bool Riempi(TAvanzamento* avanzamento) override {
+    TOrigine sorgente(origine_);
+    if (!sorgente.aperta() || file_ == INVALID_HANDLE_VALUE) return false;
+    const FILE_BASIC_INFO& info = sorgente.info();
+    FILE_BASIC_INFO copia = {};
+    if (spostamento_) {
+      copia.CreationTime = info.CreationTime;
+      copia.LastAccessTime = info.LastAccessTime;
+    }
+    copia.LastWriteTime = info.LastWriteTime;
+    copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
+                           ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    attributi_ = info.FileAttributes;
+    if ((spostamento_ && !sorgente.Impronta(&impronta_)) ||
+        !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi(origine_)) {
+      return false;
+    }
+    CopiaAttributiEstesi(sorgente.handle(), file_);
+    return ScriviAttributi(file_, copia);
+  }
+
+  bool Durevole() override { return FlushFileBuffers(file_) != 0; }
+
+  // It has its hidden name, and keeps its handle, through which it is
+  // renamed.
+  bool Nascondi() override { return true; }
+
+  // A name that replaces nothing is given while the file is still marked
+  // for deletion, and the mark taken back after, where the system allows
+  // it (Wine does): a kill in between takes the new file away, named, and
+  // nothing is left under a hidden name. Where it does not (a file system
+  // that refuses to rename a file marked for deletion): kInPiuPassi, and
+  // the name is reserved and replaced. For a name that replaces a file,
+  // which a kill must not leave free, the mark goes first, and a kill
+  // between these two calls leaves the whole file under its hidden name.
+  TEsito Nomina(const TTesto& nome, bool sostituendo) override {
+    if (!sostituendo) {
+      if (RinominaFile(file_, nome, false)) {
+        if (SegnaDaCancellare(file_, false)) return TEsito::kFatto;
+        // Still marked, it would go with its handle: the name is let go.
+        Chiudi();
+        return TEsito::kFallito;
+      }
+      const DWORD errore = GetLastError();
+      if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
+      return Occupato(errore) ? TEsito::kOccupato : TEsito::kFallito;
+    }
+    if (!SegnaDaCancellare(file_, false)) return TEsito::kFallito;
+    if (RinominaFile(file_, nome, true)) return TEsito::kFatto;
+    SegnaDaCancellare(file_, true);
+    return TEsito::kFallito;
+  }
+
+  bool NomeDurevole() override { return FlushFileBuffers(file_) != 0; }
+
+  // Windows can neither swap two names nor rename over a file held open.
+  TEsito Scambia(const TTesto& /*nome*/,
+                 std::unique_ptr<TVecchioBersaglio>* /*vecchio*/) override {
+    return TEsito::kInPiuPassi;
+  }
+
+  // Through the old target's handle (the link itself, if it is one): it
+  // stays open, ready to be put back or removed.
+  TEsito MettiDaParte(const TTesto& nome,
+                      std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    HANDLE file = CreateFileW(
+        nome.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      // Gone: nothing to set aside.
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto
+                                                    : TEsito::kFallito;
+    }
+    auto da_parte = std::make_unique<TVecchioWindows>(file, nome, this);
+    if (tolbex::CreaNascosto(CartellaConSeparatore(nome), [file](
+                                                              const TTesto& n) {
+          if (RinominaFile(file, n, false)) return TEsito::kFatto;
+          return Occupato(GetLastError()) ? TEsito::kOccupato
+                                          : TEsito::kFallito;
+        }).empty()) {
+      return TEsito::kFallito;
+    }
+    *vecchio = std::move(da_parte);
+    return TEsito::kFatto;
+  }
+
+  // Through its handle: no other file that took the name meanwhile can be
+  // hit.
+  void Togli() override {
+    if (SegnaDaCancellare(file_, true)) Chiudi();
+  }
+
+  void Finisci() override {
+    if ((attributi_ & FILE_ATTRIBUTE_READONLY) == 0) return;
+    FILE_BASIC_INFO copia = {};
+    copia.FileAttributes = attributi_ & kAttributiCopiati;
+    ScriviAttributi(file_, copia);
+  }
+
+  const TImpronta& Origine() const override { return impronta_; }
+
+ private:
+  // Copies each named stream of |origine| made on the new file, and lets
+  // it go.
+  bool ScriviFlussi(const TTesto& origine) {
+    bool scritti = true;
+    for (auto& [flusso, aperto] : flussi_) {
+      HANDLE sorgente = CreateFileW(
+          (origine + flusso.nome).c_str(), GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      scritti = scritti && sorgente != INVALID_HANDLE_VALUE &&
+                CopiaDati(sorgente, aperto, flusso.dimensione, nullptr);
+      if (sorgente != INVALID_HANDLE_VALUE) CloseHandle(sorgente);
+      CloseHandle(aperto);
+    }
+    flussi_.clear();
+    return scritti;
+  }
+
+  void Chiudi() {
+    for (auto& [flusso, aperto] : flussi_) CloseHandle(aperto);
+    flussi_.clear();
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+  const TTesto origine_;
+  const bool spostamento_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::vector<std::pair<TFlusso, HANDLE>> flussi_;  // made, not yet written
+  DWORD attributi_ = 0;                             // the source's
+  TImpronta impronta_;
+};
+
+}  // namespace
+
+bool LeggiImpronta(HANDLE file, TImpronta* impronta) {
+  FILE_BASIC_INFO info;
+  LARGE_INTEGER dimensione;
+  if (!LeggiIdentita(file, impronta) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) ||
+      !GetFileSizeEx(file, &dimensione)) {
+    return false;
+  }
+  impronta->dimensione = static_cast<std::uint64_t>(dimensione.QuadPart);
+  impronta->cambiamento = info.ChangeTime.QuadPart;
+  return true;
+}
+
+bool IdentitaDi(const TTesto& nome, TImpronta* impronta) {
+  // No access asked: any file can be looked at, even one held open.
+  HANDLE file = CreateFileW(
+      nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool letta = LeggiIdentita(file, impronta);
+  CloseHandle(file);
+  return letta;
+}
+
+std::unique_ptr<TNuovoFile> NuovoFileWindows(const TTesto& origine,
+                                             const TTesto& destinazione,
+                                             TScopo scopo) {
+  auto nuovo = std::make_unique<TNuovoFileWindows>(
+      origine, destinazione, scopo == TScopo::kSpostamento,
+      FlussiNominati(origine));
+  if (!nuovo->Creato()) return nullptr;
+  return nuovo;
+}
+
+}  // namespace tolbex
