@@ -2,7 +2,9 @@
 # Checks that the sources follow .clang-format and that clang-tidy, with
 # .clang-tidy, finds nothing. Usage: lint.sh BUILD_DIR (a Linux build with
 # compile_commands.json). The path analyser runs on the tool's code; on the
-# tests, whose assertion macros make it slow, the other checks run.
+# tests, whose assertion macros make it slow, the other checks run. The
+# Windows files are checked for mingw's target, in a tree configured in
+# BUILD_DIR/lint-windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: lint.sh BUILD_DIR}
@@ -16,17 +18,35 @@ else
 fi
 clang-format --dry-run --Werror "${sources[@]}"
 
-# The Windows implementations and tests are checked by the mingw builds'
-# warnings.
 test_support='^src/(prova/.*|.*_test)\.cc$'
 mapfile -t code < <(printf '%s\n' "${sources[@]}" |
   grep -E '^src/.*\.cc$' | grep -v -E -e "$test_support" -e '_windows\.cc$')
 mapfile -t tests < <(printf '%s\n' "${sources[@]}" |
   grep -E "$test_support" | grep -v -e '_windows_test\.cc$')
+mapfile -t windows < <(printf '%s\n' "${sources[@]}" |
+  grep -E '^src/.*_windows(_test)?\.cc$')
 status=0
 printf '%s\n' "${code[@]}" | xargs -P "$(nproc)" -n 1 \
   clang-tidy -p "$build" --quiet 2>/dev/null || status=1
 printf '%s\n' "${tests[@]}" | xargs -P "$(nproc)" -n 1 \
   clang-tidy -p "$build" --quiet --checks='-clang-analyzer-*' 2>/dev/null ||
+  status=1
+
+# The Windows files, through the compile commands of a 64-bit mingw tree
+# configured for the purpose (nothing built), for mingw's target: clang's
+# own headers for the compiler's, mingw's C++ library and Windows headers
+# as the cross compiler finds them.
+mingw=x86_64-w64-mingw32-g++-posix
+cmake --preset windows-x64 -B "$build/lint-windows" >/dev/null
+extra=(--extra-arg-before=--target=x86_64-w64-mingw32)
+while read -r cartella; do
+  case $cartella in
+    */include/c++* | */mingw32/include) extra+=("--extra-arg=-isystem$cartella") ;;
+  esac
+done < <(echo | "$mingw" -E -x c++ - -v 2>&1 |
+  sed -n '/^#include <...>/,/^End of search list/p' | sed -n 's/^ //p' |
+  xargs -n 1 realpath)
+printf '%s\n' "${windows[@]}" | xargs -P "$(nproc)" -n 1 \
+  clang-tidy -p "$build/lint-windows" --quiet "${extra[@]}" 2>/dev/null ||
   status=1
 exit $status

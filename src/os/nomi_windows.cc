@@ -1,6 +1,7 @@
 // Copyright 2026 The tolbex developers.
 
-#define _CRT_RAND_S  // rand_s, from the system's random source
+// The C run-time's own switch for rand_s, from the system's random source.
+#define _CRT_RAND_S  // NOLINT: the run-time's name, reserved to it
 #include "os/nomi_windows.h"
 
 #include <stdlib.h>

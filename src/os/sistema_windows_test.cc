@@ -30,7 +30,7 @@ TEST(SistemaTest, CodePage850) {
 // 0 bytes. Neither may be written to for ever.
 TEST(SistemaTest, StandardOutputMissingOrFull) {
   TSistema& sistema = SistemaReale();
-  const HANDLE prima = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE prima = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kNonAperta);
 
