@@ -111,7 +111,8 @@ primo() {
 
 # The second: Wine's prefixes (Wine makes one on first use and says so on
 # standard error: made here, before any test reads that stream), both
-# Windows programs and their archives, then the sanitizers and the Debian
+# Windows programs and their archives, the 64-bit one's quick sections
+# again with the code's assertions on, then the sanitizers and the Debian
 # package. Through qemu-user,
 # where each run of the 32-bit program costs about a minute, that one runs
 # only what it alone can show (the windows-x86-qemu test preset;
@@ -123,7 +124,9 @@ x86_qemu() {
 }
 secondo() {
   passo "the Wine prefixes" eval 'prefisso wine.sh; prefisso wine32.sh' &&
-    passo windows-x64 cmake --workflow --preset windows-x64 || return 1
+    passo windows-x64 cmake --workflow --preset windows-x64 &&
+    passo "windows-x64, assertions on" \
+      cmake --workflow --preset windows-x64-controlli || return 1
   if [ "$qemu32" = 1 ]; then
     echo "skipped: for the 32-bit program all but its unit tests and the" \
       "essentials (a run takes about a minute through qemu-user here)"

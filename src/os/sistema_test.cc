@@ -37,6 +37,24 @@ TEST(SistemaTest, ProgramNameWithoutFolders) {
 #endif
 }
 
+// The progress line is never drawn within a step, where it would wait for
+// the step itself (on Windows, for the lock the console's handler takes):
+// a build with the code's assertions stops there.
+TEST(SistemaTest, NoLineIsDrawnWithinAStep) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the code's assertions are off in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TSistema& sistema = SistemaReale();
+        TPasso passo(&sistema);
+        sistema.MostraRiga("Copia: 1%");
+      },
+      "");
+#endif
+}
+
 // --- the order of copies, moves and replacements
 
 // What a copy tells; counts what it was told while a step was under way,
