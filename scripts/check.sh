@@ -4,8 +4,8 @@
 # native build, the format and static checks and the fuzzers (FUZZ_SECONDS
 # each, 15 by default); beside them Wine's prefixes, the two Windows
 # programs under Wine and their archives, the sanitizers and the Debian
-# package. Each step says how long it took; build/release/sezioni.md, the
-# table of which preset runs which section, is shown at the end.
+# package. Each step says how long it took; build/sezioni.md, the table of
+# which preset runs which section, is written and shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -113,10 +113,9 @@ primo() {
 # standard error: made here, before any test reads that stream), both
 # Windows programs and their archives, the 64-bit one's quick sections
 # again with the code's assertions on, then the sanitizers and the Debian
-# package. Through qemu-user,
-# where each run of the 32-bit program costs about a minute, that one runs
-# only what it alone can show (the windows-x86-qemu test preset;
-# build/windows-x86/sezioni.md says what).
+# package. Through qemu-user, where each run of the 32-bit program costs
+# about a minute, that one runs only what it alone can show (the
+# windows-x86-qemu test preset; build/sezioni.md says what).
 prefisso() { "cmake/$1" wineboot --init >/dev/null 2>&1 || true; }
 x86_qemu() {
   cmake --preset windows-x86 && cmake --build --preset windows-x86 &&
@@ -150,6 +149,6 @@ for lato in primo secondo; do
   wait "${!pid}" || esito=1
   cat "$log/$lato"
 done
-cat build/release/sezioni.md 2>/dev/null
+cmake -P scripts/sezioni.cmake 2>&1 || esito=1
 [ "$esito" = 0 ] || exit 1
 echo "== the test command: $((SECONDS - inizio)) s, packages installed before"
