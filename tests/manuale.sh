@@ -4,25 +4,19 @@
 # its example at the moment the page names (Friday 31 August 2007,
 # 16:55:07, C locale), run under faketime.
 # Usage: manuale.sh PATH_TO_tolbex.1 PATH_TO_TOLBEX
-set -u
 page=$(realpath "$1")
-tool=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+. "$(dirname "$0")/lib.sh" "$2"
 
 # It renders cleanly.
 warnings=$(groff -ww -man -Tutf8 -z "$page" 2>&1)
-[ -z "$warnings" ] || fail "groff: $warnings"
+[ -z "$warnings" ] && ok || fail "groff: $warnings"
 
 # Its options are those of the usage text.
 listed=$(sed -n '/^\.SH OPTIONS/,/^\.SH/p' "$page" |
   sed -n 's/^\.BI\{0,1\} \\-\([a-z]\).*/\1/p' | sort -u | xargs)
 "$tool" >usage
 known=$(grep -o '\[-[a-z]' usage | cut -c3 | sort -u | xargs)
-[ -n "$listed" ] && [ "$listed" = "$known" ] ||
+[ -n "$listed" ] && [ "$listed" = "$known" ] && ok ||
   fail "options: the page lists '$listed', the tool knows '$known'"
 
 # Each token writes its example.
@@ -33,7 +27,7 @@ while IFS=$'\t' read -r token example; do
   TZ=UTC LC_ALL=C faketime -f '2007-08-31 16:55:07' "$tool" -c "-d$token" \
     questo.txt >out 2>&1
   got=$(head -n 1 out | tr -d '\r' | sed -n 's/^[^"]*"questo_\(.*\)\.txt"\.$/\1/p')
-  [ "$got" = "$example" ] ||
+  [ "$got" = "$example" ] && ok ||
     fail "token $token: the page says '$example', the tool writes '$got'"
   rm -rf questo_*
 done < <(sed -n '/^\.SH DATE FORMAT/,/^\.SH/p' "$page" | awk '
@@ -43,7 +37,7 @@ done < <(sed -n '/^\.SH DATE FORMAT/,/^\.SH/p' "$page" | awk '
     sub(/.*Example: \\fI/, "", example); sub(/\\fR.*/, "", example)
     gsub(/\\\(aq/, "\047", token); gsub(/\\-/, "-", token)
     printf "%s\t%s\n", token, example; want = 0 }')
-[ "$tokens" -ge 30 ] || fail "only $tokens tokens found in DATE FORMAT"
+[ "$tokens" -ge 30 ] && ok || fail "only $tokens tokens found in DATE FORMAT"
 
-echo "manual: $tokens tokens checked, $failed failed"
-[ "$failed" = 0 ]
+echo "manual: $tokens tokens checked"
+finish

@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// The data of a copy on Linux, over two descriptors: by the kernel or
+// through a buffer, holes kept, paced while someone listens.
 
 #include "os/copia_linux.h"
 

@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// What a copy carries on Windows: the data, the named streams, the extended
+// attributes, the times and attributes.
 
 #include "os/copia_windows.h"
 

@@ -1,4 +1,8 @@
 // Copyright 2026 The tolbex developers.
+//
+// The new file on Linux: unnamed or under a hidden name, what a copy or a
+// move keeps of its source, named, swapped in or setting an old target
+// aside.
 
 #include "os/file_linux.h"
 

@@ -1,4 +1,8 @@
 // Copyright 2026 The tolbex developers.
+//
+// The new file on Windows: made hidden and marked for deletion, written from
+// its source, named through its handle, an old target set aside; who a file
+// is.
 
 #include "os/file_windows.h"
 

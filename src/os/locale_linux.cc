@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// The locale on Linux: the items of glibc's locale, turned into what the
+// Windows calls give.
 
 #include <ctype.h>
 #include <langinfo.h>

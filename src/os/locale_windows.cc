@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// The locale on Windows: the thread's locale, read through GetLocaleInfoW
+// and GetDateFormatW.
 
 #include <windows.h>
 

@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// Names on Linux: hidden names, renames that never replace, names and data
+// made durable, the random bytes hidden names are drawn from.
 
 #include "os/nomi_linux.h"
 

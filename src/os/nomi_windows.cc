@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// Names on Windows: a file renamed or marked for deletion through its
+// handle, the folder of hidden names, the random bytes they are drawn from.
 
 // The C run-time's own switch for rand_s, from the system's random source.
 #define _CRT_RAND_S  // NOLINT: the run-time's name, reserved to it

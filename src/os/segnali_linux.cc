@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// The signals on Linux that end a run: what they undo first, holding them
+// back during a step, the terminal's foreground.
 
 #include "os/segnali_linux.h"
 

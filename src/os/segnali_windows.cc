@@ -1,4 +1,7 @@
 // Copyright 2026 The tolbex developers.
+//
+// Windows' console events in the place of signals: Ctrl+C, Ctrl+Break and
+// the console closed, steps, the progress line they clear.
 
 #include "os/segnali_windows.h"
 
