@@ -192,38 +192,13 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
                  std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     sistema_->NelPasso("scambia");
     if (sistema_->senza_scambio) return TEsito::kInPiuPassi;
-    sistema_->operazioni.emplace_back("scambia");
-    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
-    auto bersaglio = sistema_->Trova(nome);
-    if (bersaglio == sistema_->voci.end()) return TEsito::kFatto;
-    if (sistema_->operazioni_falliscono || sistema_->Guasto("scambia") ||
-        bersaglio->second.cartella) {
-      return TEsito::kFallito;
-    }
-    const TTesto nascosto = Nascosto(nome);
-    sistema_->voci[nascosto] = bersaglio->second;
-    bersaglio->second = voce_;
-    nome_ = nome;
-    *vecchio = std::make_unique<TVecchioFinto>(sistema_, nome, nascosto);
-    return TEsito::kFatto;
+    return DaParte("scambia", nome, vecchio, true);
   }
 
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     sistema_->NelPasso("da parte");
-    sistema_->operazioni.emplace_back("da parte");
-    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
-    auto bersaglio = sistema_->Trova(nome);
-    if (bersaglio == sistema_->voci.end()) return TEsito::kFatto;
-    if (sistema_->operazioni_falliscono || sistema_->Guasto("da parte") ||
-        bersaglio->second.cartella) {
-      return TEsito::kFallito;
-    }
-    const TTesto nascosto = Nascosto(nome);
-    sistema_->voci[nascosto] = bersaglio->second;
-    sistema_->voci.erase(bersaglio);
-    *vecchio = std::make_unique<TVecchioFinto>(sistema_, nome, nascosto);
-    return TEsito::kFatto;
+    return DaParte("da parte", nome, vecchio, false);
   }
 
   void Togli() override {
@@ -236,6 +211,31 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
   const TImpronta& Origine() const override { return impronta_; }
 
  private:
+  // Sets the old target |nome| aside in |*vecchio| by |chiamata|, a call
+  // that may fail on demand, and, |scambiando|, puts this file in its
+  // place at once.
+  TEsito DaParte(const char* chiamata, const TTesto& nome,
+                 std::unique_ptr<TVecchioBersaglio>* vecchio, bool scambiando) {
+    sistema_->operazioni.emplace_back(chiamata);
+    if (sistema_->prima_di_operare) sistema_->prima_di_operare();
+    auto bersaglio = sistema_->Trova(nome);
+    if (bersaglio == sistema_->voci.end()) return TEsito::kFatto;
+    if (sistema_->operazioni_falliscono || sistema_->Guasto(chiamata) ||
+        bersaglio->second.cartella) {
+      return TEsito::kFallito;
+    }
+    const TTesto nascosto = Nascosto(nome);
+    sistema_->voci[nascosto] = bersaglio->second;
+    if (scambiando) {
+      bersaglio->second = voce_;
+      nome_ = nome;
+    } else {
+      sistema_->voci.erase(bersaglio);
+    }
+    *vecchio = std::make_unique<TVecchioFinto>(sistema_, nome, nascosto);
+    return TEsito::kFatto;
+  }
+
   // The hidden name an old target is set aside under, beside |nome|.
   static TTesto Nascosto(const TTesto& nome) {
     TTesto nascosto = CartellaDi(nome);
