@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   tolbex::PreparaProcesso();
   std::unique_ptr<tolbex::TFonteLocale> locale =
       tolbex::ApriLocaleDelProcesso();
-  TOrologioScelto sistema(&tolbex::SistemaReale(),
-                          scelta == "elenco" ? 1'000'000'000 : 0);
+  const std::unique_ptr<tolbex::TSistema> reale = tolbex::SistemaReale();
+  TOrologioScelto sistema(reale.get(), scelta == "elenco" ? 1'000'000'000 : 0);
   tolbex::TConsole console(&sistema);
   // The choice stands where the program's name does.
   return tolbex::EseguiProcesso(&sistema, locale.get(), &console,

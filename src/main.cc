@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   // Cheap: the locale's data are read by the date step, if it runs.
   std::unique_ptr<tolbex::TFonteLocale> locale =
       tolbex::ApriLocaleDelProcesso();
-  tolbex::TSistema& sistema = tolbex::SistemaReale();
-  tolbex::TConsole console(&sistema);
-  return tolbex::EseguiProcesso(&sistema, locale.get(), &console,
+  const std::unique_ptr<tolbex::TSistema> sistema = tolbex::SistemaReale();
+  tolbex::TConsole console(sistema.get());
+  return tolbex::EseguiProcesso(sistema.get(), locale.get(), &console,
                                 tolbex::Argomenti(argc, argv));
 }

@@ -101,35 +101,50 @@ void CopiaMetadati(int sorgente, int fd, const struct stat& st, bool tutto) {
 
 // --- the new file
 
-// The old target set aside under the hidden name |nascosto|.
+// A name kept for later: its folder's descriptor and its own copy of its
+// last part.
+struct TNomeTenuto {
+  int cartella = -1;
+  std::string nome;
+
+  TPosto Posto() const { return TPosto{cartella, nome.c_str()}; }
+};
+
+// The old target set aside under the hidden name |nascosto|, in its own
+// folder.
 class TVecchioLinux final : public TVecchioBersaglio {
  public:
-  TVecchioLinux(std::string nascosto, std::string nome)
+  TVecchioLinux(TNomeTenuto nascosto, TNomeTenuto nome)
       : nascosto_(std::move(nascosto)), nome_(std::move(nome)) {}
 
   void Rimetti() override {
     // Should even this fail, the old target is still whole, under its
     // hidden name.
-    static_cast<void>(rename(nascosto_.c_str(), nome_.c_str()));
+    static_cast<void>(renameat(nascosto_.cartella, nascosto_.nome.c_str(),
+                               nome_.cartella, nome_.nome.c_str()));
   }
 
-  void Elimina() override { unlink(nascosto_.c_str()); }
+  void Elimina() override {
+    unlinkat(nascosto_.cartella, nascosto_.nome.c_str(), 0);
+  }
 
  private:
-  std::string nascosto_;
-  std::string nome_;  // its own name
+  TNomeTenuto nascosto_;
+  TNomeTenuto nome_;  // its own name
 };
 
 // The new file of a copy or of a move across file systems, made in the
 // target's folder and invisible under the target's name until it is
 // complete and named. Whatever name it had of its own goes when it is
-// never named.
+// never named. Every name it makes or gives is in the folders the run
+// resolved (TCartelle).
 class TNuovoFileLinux final : public TNuovoFile {
  public:
-  TNuovoFileLinux(std::string origine, std::string cartella, bool tutto,
-                  TSistema* orologio)
-      : origine_(std::move(origine)),
-        cartella_(std::move(cartella)),
+  TNuovoFileLinux(TCartelle* cartelle, TNomeTenuto origine, int cartella,
+                  bool tutto, TSistema* orologio)
+      : cartelle_(cartelle),
+        origine_(std::move(origine)),
+        cartella_(cartella),
         tutto_(tutto),
         orologio_(orologio) {}
   ~TNuovoFileLinux() override {
@@ -143,25 +158,25 @@ class TNuovoFileLinux final : public TNuovoFile {
   // read.
   bool ApriFile() {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    sorgente_ =
-        open(origine_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    sorgente_ = openat(origine_.cartella, origine_.nome.c_str(),
+                       O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (sorgente_ < 0 || fstat(sorgente_, &st_) != 0 || !S_ISREG(st_.st_mode)) {
       return false;
     }
     impronta_ = ImprontaDi(st_);
-    fd_ = open(cartella_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd_ = openat(cartella_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     return true;
   }
 
-  // Reads the symbolic link |origine_|, which |st| describes: a link moves
-  // as a link.
+  // Reads the symbolic link that is the source, which |st| describes: a
+  // link moves as a link.
   bool ApriCollegamento(const struct stat& st) {
     st_ = st;
     impronta_ = ImprontaDi(st);
     collegamento_ = true;
     contenuto_.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    ssize_t n =
-        readlink(origine_.c_str(), contenuto_.data(), contenuto_.size());
+    ssize_t n = readlinkat(origine_.cartella, origine_.nome.c_str(),
+                           contenuto_.data(), contenuto_.size());
     if (n < 0 || static_cast<std::size_t>(n) >= contenuto_.size()) return false;
     contenuto_.resize(static_cast<std::size_t>(n));
     return true;
@@ -171,36 +186,40 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   bool CreaNascosto() override {
     if (collegamento_) {
-      return PrendiNomeNascosto([this](const char* n) {
-        return symlink(contenuto_.c_str(), n) == 0;
+      return PrendiNomeNascosto([this](const TPosto& n) {
+        return symlinkat(contenuto_.c_str(), n.cartella, n.nome) == 0;
       });
     }
     // No unnamed files here.
-    return PrendiNomeNascosto([this](const char* n) {
-      fd_ = open(n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    return PrendiNomeNascosto([this](const TPosto& n) {
+      fd_ = openat(n.cartella, n.nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                   0600);
       return fd_ >= 0;
     });
   }
 
   // The data and what a copy or a move keeps (see CopiaMetadati); for a
   // link, its owner, extended attributes and times, where they can be set.
+  // A link's extended attributes have no calls through a folder's
+  // descriptor: they are reached through /proc, and stay behind without it.
   bool Riempi(TAvanzamento* avanzamento) override {
     if (collegamento_) {
-      const char* nuovo = nome_.c_str();
-      static_cast<void>(lchown(nuovo, st_.st_uid, st_.st_gid));
-      const char* origine = origine_.c_str();
+      static_cast<void>(fchownat(cartella_, nome_.c_str(), st_.st_uid,
+                                 st_.st_gid, AT_SYMLINK_NOFOLLOW));
+      const std::string da = PercorsoProc(origine_.Posto());
+      const std::string a = PercorsoProc(Proprio());
       CopiaAttributiEstesi(
           [&](char* nomi, std::size_t n) {
-            return llistxattr(origine, nomi, n);
+            return llistxattr(da.c_str(), nomi, n);
           },
           [&](const char* nome, void* valore, std::size_t n) {
-            return lgetxattr(origine, nome, valore, n);
+            return lgetxattr(da.c_str(), nome, valore, n);
           },
           [&](const char* nome, const void* valore, std::size_t n) {
-            return lsetxattr(nuovo, nome, valore, n, 0);
+            return lsetxattr(a.c_str(), nome, valore, n, 0);
           });
       const struct timespec tempi[2] = {st_.st_atim, st_.st_mtim};
-      utimensat(AT_FDCWD, nuovo, tempi, AT_SYMLINK_NOFOLLOW);
+      utimensat(cartella_, nome_.c_str(), tempi, AT_SYMLINK_NOFOLLOW);
       return true;
     }
     const bool riuscito =
@@ -219,7 +238,7 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   // An unnamed file gets a hidden name of its own, which a rename needs.
   bool Nascondi() override {
-    if (nome_.empty() && !PrendiNomeNascosto([this](const char* n) {
+    if (nome_.empty() && !PrendiNomeNascosto([this](const TPosto& n) {
           return CollegaAnonimo(n);
         })) {
       return false;
@@ -228,28 +247,29 @@ class TNuovoFileLinux final : public TNuovoFile {
   }
 
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
+    const TPosto posto = cartelle_->Posto(nome);
     if (sostituendo) {
       // The rename needs the file's own name (Nascondi).
       if (nome_.empty() || !Chiudi() ||
-          rename(nome_.c_str(), nome.c_str()) != 0) {
+          renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
         return TEsito::kFallito;
       }
       DimenticaNome();
     } else if (nome_.empty()) {
-      if (!CollegaAnonimo(nome.c_str())) {
+      if (!CollegaAnonimo(posto)) {
         return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
       }
       if (!Chiudi()) {
-        unlink(nome.c_str());
+        unlinkat(posto.cartella, posto.nome, 0);
         return TEsito::kFallito;
       }
     } else {
       if (!Chiudi()) return TEsito::kFallito;
-      const TEsito esito = RinominaSenzaSostituire(nome_.c_str(), nome.c_str());
+      const TEsito esito = RinominaSenzaSostituire(Proprio(), posto);
       if (esito != TEsito::kFatto) return esito;
       DimenticaNome();
     }
-    dato_ = nome;
+    dato_ = {posto.cartella, posto.nome};
     return TEsito::kFatto;
   }
 
@@ -260,8 +280,9 @@ class TNuovoFileLinux final : public TNuovoFile {
   // new file is renamed over it.
   TEsito Scambia(const TTesto& nome,
                  std::unique_ptr<TVecchioBersaglio>* vecchio) override {
+    const TPosto posto = cartelle_->Posto(nome);
     std::string nascosto;
-    if (renameat2(AT_FDCWD, nome_.c_str(), AT_FDCWD, nome.c_str(),
+    if (renameat2(cartella_, nome_.c_str(), posto.cartella, posto.nome,
                   RENAME_EXCHANGE) == 0) {
       nascosto = nome_;
     } else if (errno == ENOENT) {
@@ -269,42 +290,46 @@ class TNuovoFileLinux final : public TNuovoFile {
     } else if (!SenzaFlag(errno)) {
       return TEsito::kFallito;
     } else {
-      nascosto = CreaNascostoIn(cartella_, [&nome](const char* n) {
-        return link(nome.c_str(), n) == 0;
+      nascosto = CreaNascostoIn(cartella_, [&posto](const TPosto& n) {
+        return linkat(posto.cartella, posto.nome, n.cartella, n.nome, 0) == 0;
       });
       if (nascosto.empty()) {
         if (errno == ENOENT) return TEsito::kFatto;  // gone
         return SenzaCollegamenti(errno) ? TEsito::kInPiuPassi
                                         : TEsito::kFallito;
       }
-      if (rename(nome_.c_str(), nome.c_str()) != 0) {
-        unlink(nascosto.c_str());
+      if (renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
+        unlinkat(cartella_, nascosto.c_str(), 0);
         return TEsito::kFallito;
       }
     }
     DimenticaNome();  // now the old target's name, or no one's
-    dato_ = nome;
-    *vecchio = std::make_unique<TVecchioLinux>(std::move(nascosto), nome);
+    dato_ = {posto.cartella, posto.nome};
+    *vecchio = std::make_unique<TVecchioLinux>(
+        TNomeTenuto{cartella_, std::move(nascosto)}, dato_);
     return TEsito::kFatto;
   }
 
   // The hidden name reserved, then the old target renamed over it.
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
-    std::string nascosto = CreaNascostoIn(cartella_, Riserva);
-    if (nascosto.empty()) return TEsito::kFallito;
-    if (rename(nome.c_str(), nascosto.c_str()) != 0) {
+    const TPosto posto = cartelle_->Posto(nome);
+    TNomeTenuto nascosto{cartella_, CreaNascostoIn(cartella_, Riserva)};
+    if (nascosto.nome.empty()) return TEsito::kFallito;
+    if (renameat(posto.cartella, posto.nome, cartella_,
+                 nascosto.nome.c_str()) != 0) {
       const bool via = errno == ENOENT;
-      unlink(nascosto.c_str());
+      unlinkat(cartella_, nascosto.nome.c_str(), 0);
       return via ? TEsito::kFatto : TEsito::kFallito;
     }
-    *vecchio = std::make_unique<TVecchioLinux>(std::move(nascosto), nome);
+    *vecchio = std::make_unique<TVecchioLinux>(
+        std::move(nascosto), TNomeTenuto{posto.cartella, posto.nome});
     return TEsito::kFatto;
   }
 
   void Togli() override {
-    if (!dato_.empty()) unlink(dato_.c_str());
-    dato_.clear();
+    if (!dato_.nome.empty()) unlinkat(dato_.cartella, dato_.nome.c_str(), 0);
+    dato_.nome.clear();
   }
 
   void Finisci() override {}
@@ -315,34 +340,37 @@ class TNuovoFileLinux final : public TNuovoFile {
   // Gives the file a hidden name of its own, made by |crea|, in a folder
   // where that name can be taken away again, by this run or by a signal
   // that ends it, which is told of it before it can come.
-  bool PrendiNomeNascosto(const std::function<bool(const char*)>& crea) {
+  bool PrendiNomeNascosto(const std::function<bool(const TPosto&)>& crea) {
     assert(SegnaliTrattenutiOra());
     if (TieneLeVoci(cartella_)) return false;
     PreparaSegnali();
     std::string nome = CreaNascostoIn(cartella_, crea);
     if (nome.empty()) return false;
     nome_ = std::move(nome);
-    TemporaneoDaTogliere(nome_.c_str());
+    TemporaneoDaTogliere(cartella_, nome_.c_str());
     return true;
   }
 
-  // Links the unnamed file to |nome|, which is never replaced.
-  bool CollegaAnonimo(const char* nome) const {
+  // Links the unnamed file to |posto|, which is never replaced.
+  bool CollegaAnonimo(const TPosto& posto) const {
     std::string percorso = "/proc/self/fd/" + std::to_string(fd_);
-    return linkat(AT_FDCWD, percorso.c_str(), AT_FDCWD, nome,
+    return linkat(AT_FDCWD, percorso.c_str(), posto.cartella, posto.nome,
                   AT_SYMLINK_FOLLOW) == 0 ||
            (errno == ENOENT &&  // no /proc: needs CAP_DAC_READ_SEARCH
-            linkat(fd_, "", AT_FDCWD, nome, AT_EMPTY_PATH) == 0);
+            linkat(fd_, "", posto.cartella, posto.nome, AT_EMPTY_PATH) == 0);
   }
+
+  // The file's own hidden name, where it is made.
+  TPosto Proprio() const { return TPosto{cartella_, nome_.c_str()}; }
 
   // The file's own name is no longer the file's: it was put in place.
   void DimenticaNome() {
-    TemporaneoDaTogliere(nullptr);
+    TemporaneoDaTogliere(-1, nullptr);
     nome_.clear();
   }
   void TogliNome() {
     if (nome_.empty()) return;
-    unlink(nome_.c_str());
+    unlinkat(cartella_, nome_.c_str(), 0);
     DimenticaNome();
   }
 
@@ -353,8 +381,9 @@ class TNuovoFileLinux final : public TNuovoFile {
     return close(fd) == 0;
   }
 
-  const std::string origine_;   // the source's name
-  const std::string cartella_;  // where the file is made
+  TCartelle* cartelle_;         // the run's folders
+  const TNomeTenuto origine_;   // the source
+  const int cartella_;          // the folder where the file is made
   const bool tutto_;            // what a move keeps, not a copy only
   TSistema* orologio_;          // paces the kernel's steps
   int sorgente_ = -1;           // the source, until the file is written
@@ -363,7 +392,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   std::string contenuto_;       // what that link leads to
   int fd_ = -1;                 // the file, while it is being written
   std::string nome_;            // its own hidden name while it has one
-  std::string dato_;            // the name it was given
+  TNomeTenuto dato_;            // the name it was given
   bool dati_durevoli_ = false;  // its data are on stable storage
   TImpronta impronta_;          // what the file was made from
 };
@@ -380,14 +409,23 @@ TImpronta ImprontaDi(const struct stat& st) {
   return impronta;
 }
 
-std::unique_ptr<TNuovoFile> NuovoFileLinux(const std::string& origine,
+std::unique_ptr<TNuovoFile> NuovoFileLinux(TCartelle* cartelle,
+                                           const std::string& origine,
                                            const std::string& destinazione,
                                            TScopo scopo, TSistema* orologio) {
   const bool spostamento = scopo == TScopo::kSpostamento;
-  auto nuovo = std::make_unique<TNuovoFileLinux>(
-      origine, Cartella(destinazione), spostamento, orologio);
+  const TPosto sorgente = cartelle->Posto(origine);
+  const int cartella = cartelle->Cartella(CartellaDi(destinazione));
+  if (sorgente.cartella < 0 || cartella < 0) return nullptr;
   struct stat st;
-  if (spostamento && lstat(origine.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool collegamento = spostamento &&
+                            fstatat(sorgente.cartella, sorgente.nome, &st,
+                                    AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISLNK(st.st_mode);
+  auto nuovo = std::make_unique<TNuovoFileLinux>(
+      cartelle, TNomeTenuto{sorgente.cartella, sorgente.nome}, cartella,
+      spostamento, orologio);
+  if (collegamento) {
     if (!nuovo->ApriCollegamento(st)) return nullptr;
     return nuovo;
   }

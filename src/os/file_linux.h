@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "os/nomi_linux.h"
 #include "os/sistema.h"
 
 namespace tolbex {
@@ -15,9 +16,11 @@ namespace tolbex {
 // The new file of TSistema::NuovoFile on Linux: an unnamed file
 // (O_TMPFILE) where the file system allows, else made under a hidden name
 // that a signal ending the run removes; for a move, a link is made as a
-// link. Named by linkat (an unnamed file) or by a rename. The kernel's
-// steps of the copy are paced by |orologio|.
-std::unique_ptr<TNuovoFile> NuovoFileLinux(const std::string& origine,
+// link. Named by linkat (an unnamed file) or by a rename. The source and
+// every name are found in the folders of |cartelle|, which must outlive
+// the file. The kernel's steps of the copy are paced by |orologio|.
+std::unique_ptr<TNuovoFile> NuovoFileLinux(TCartelle* cartelle,
+                                           const std::string& origine,
                                            const std::string& destinazione,
                                            TScopo scopo, TSistema* orologio);
 

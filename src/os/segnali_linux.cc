@@ -39,9 +39,10 @@ sigset_t SegnaliDiFine() {
   return segnali;
 }
 
-// The named temporary that such a signal removes before the process ends;
-// null when there is none.
+// The named temporary that such a signal removes before the process ends,
+// in the folder g_cartella; null when there is none.
 std::atomic<const char*> g_da_togliere{nullptr};
+std::atomic<int> g_cartella{-1};
 
 // Whether a line of the progress shows, which such a signal clears.
 std::atomic<bool> g_riga{false};
@@ -56,7 +57,7 @@ constexpr std::string_view kCancellaRiga = "\r\033[K";
 
 extern "C" void TogliTemporaneo(int segnale) {
   const char* nome = g_da_togliere.load();
-  if (nome != nullptr) unlink(nome);
+  if (nome != nullptr) unlinkat(g_cartella.load(), nome, 0);
   if (g_riga.load() && InPrimoPiano()) {
     static_cast<void>(
         write(STDERR_FILENO, kCancellaRiga.data(), kCancellaRiga.size()));
@@ -88,7 +89,14 @@ void PreparaSegnali() {
   RilasciaSegnali();
 }
 
-void TemporaneoDaTogliere(const char* nome) { g_da_togliere.store(nome); }
+void TemporaneoDaTogliere(int cartella, const char* nome) {
+  // The name goes first, and comes last: a signal between the two finds
+  // none, or the one it belongs with.
+  g_da_togliere.store(nullptr);
+  if (nome == nullptr) return;
+  g_cartella.store(cartella);
+  g_da_togliere.store(nome);
+}
 
 bool InPrimoPiano() { return tcgetpgrp(STDERR_FILENO) == getpgrp(); }
 

@@ -15,9 +15,10 @@ namespace tolbex {
 // process; later calls do nothing.
 void PreparaSegnali();
 
-// The named temporary that such a signal removes, or null for none. The
-// text must stay as it is until it is replaced.
-void TemporaneoDaTogliere(const char* nome);
+// The named temporary that such a signal removes, |nome| in the folder
+// |cartella| (a descriptor), or null for none. The text and the descriptor
+// must stay as they are until it is replaced.
+void TemporaneoDaTogliere(int cartella, const char* nome);
 
 // Whether a line shows on standard error, which such a signal clears.
 void RigaMostrata(bool mostrata);

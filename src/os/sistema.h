@@ -242,6 +242,14 @@ enum class TScopo { kCopia, kSpostamento };
 
 // The operating-system services the tool works through. The real one talks
 // to the system; tests hand the code above a fake.
+//
+// One object serves one run. The names its calls take are paths as the
+// user wrote them, or made from them; on Linux each folder they lead into
+// is resolved once, the first time a name in it comes, and every later
+// call acts in the folder found then, so that a folder of the path swapped
+// meanwhile (a link of the path changed by another user, in a folder that
+// all may write) changes nothing for the run. Windows resolves a name's
+// path at each call.
 class TSistema {
  public:
   TSistema() = default;
@@ -389,8 +397,9 @@ class TPasso {
   TSistema* sistema_;
 };
 
-// The system of the running process.
-TSistema& SistemaReale();
+// The system of the running process, for one run: a new object resolves
+// its folders anew.
+std::unique_ptr<TSistema> SistemaReale();
 
 }  // namespace tolbex
 

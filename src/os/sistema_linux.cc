@@ -86,8 +86,14 @@ class SistemaLinux final : public TSistema {
   }
 
   bool EsisteFile(const TTesto& nome) override {
+    const TPosto posto = cartelle_.Posto(nome);
+    // No folder, no file (a missing folder, one that is no folder, one that
+    // cannot be reached).
+    if (posto.cartella < 0) return false;
     struct stat st;
-    if (stat(nome.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    if (fstatat(posto.cartella, posto.nome, &st, 0) == 0) {
+      return !S_ISDIR(st.st_mode);
+    }
     switch (errno) {
       case ENOENT:
       case ENOTDIR:
@@ -98,39 +104,48 @@ class SistemaLinux final : public TSistema {
         // Cannot tell (a folder without search permission on the way of a
         // link, an I/O error): an entry that is there and is not a folder
         // counts, so that nothing is replaced by mistake.
-        return lstat(nome.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        return fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) ==
+                   0 &&
+               !S_ISDIR(st.st_mode);
     }
   }
 
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
+    const TPosto da = cartelle_.Posto(origine);
+    const TPosto a = cartelle_.Posto(nome);
     const TEsito esito =
-        sostituendo
-            ? (rename(origine.c_str(), nome.c_str()) == 0 ? TEsito::kFatto
-                                                          : TEsito::kFallito)
-            : RinominaSenzaSostituire(origine.c_str(), nome.c_str());
+        sostituendo ? (renameat(da.cartella, da.nome, a.cartella, a.nome) == 0
+                           ? TEsito::kFatto
+                           : TEsito::kFallito)
+                    : RinominaSenzaSostituire(da, a);
     return esito == TEsito::kFallito && errno == EXDEV ? TEsito::kAltroVolume
                                                        : esito;
   }
 
   TEsito Riserva(const TTesto& nome) override {
-    if (tolbex::Riserva(nome.c_str())) return TEsito::kFatto;
+    if (tolbex::Riserva(cartelle_.Posto(nome))) return TEsito::kFatto;
     return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
   }
 
-  void TogliRiserva(const TTesto& nome) override { unlink(nome.c_str()); }
+  void TogliRiserva(const TTesto& nome) override {
+    const TPosto posto = cartelle_.Posto(nome);
+    unlinkat(posto.cartella, posto.nome, 0);
+  }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override {
-    return NuovoFileLinux(origine, destinazione, scopo, this);
+    return NuovoFileLinux(&cartelle_, origine, destinazione, scopo, this);
   }
 
   bool RimuoviSeIntatto(const TTesto& nome,
                         const TImpronta& impronta) override {
+    const TPosto posto = cartelle_.Posto(nome);
     struct stat st;
-    return lstat(nome.c_str(), &st) == 0 && ImprontaDi(st) == impronta &&
-           unlink(nome.c_str()) == 0;
+    return fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ImprontaDi(st) == impronta &&
+           unlinkat(posto.cartella, posto.nome, 0) == 0;
   }
 
   void IniziaPasso() override { TrattieniSegnali(); }
@@ -164,15 +179,18 @@ class SistemaLinux final : public TSistema {
   }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
+    const TPosto posto_a = cartelle_.Posto(a);
+    const TPosto posto_b = cartelle_.Posto(b);
     struct stat st_a, st_b;
-    return stat(a.c_str(), &st_a) == 0 && stat(b.c_str(), &st_b) == 0 &&
+    return fstatat(posto_a.cartella, posto_a.nome, &st_a, 0) == 0 &&
+           fstatat(posto_b.cartella, posto_b.nome, &st_b, 0) == 0 &&
            st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   }
 
   bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
                       TMaiuscole* maiuscole) override {
-    const int fd = open(cartella.empty() ? "." : cartella.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(cartelle_.Cartella(cartella), ".",
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     // Large reads: a folder of 100,000 entries takes a dozen calls.
     constexpr std::size_t kDimensione = std::size_t{1} << 18;
@@ -212,7 +230,7 @@ class SistemaLinux final : public TSistema {
 
   bool InterrogaVolume(const TTesto& cartella) override {
     struct statfs volume;
-    return statfs(cartella.empty() ? "." : cartella.c_str(), &volume) == 0;
+    return fstatfs(cartelle_.Cartella(cartella), &volume) == 0;
   }
 
   // CLOCK_MONOTONIC, which the vDSO reads without a system call.
@@ -244,14 +262,14 @@ class SistemaLinux final : public TSistema {
   }
 
  private:
-  bool riga_ = false;  // whether a line of MostraRiga shows
+  bool riga_ = false;   // whether a line of MostraRiga shows
+  TCartelle cartelle_;  // the folders of the run
 };
 
 }  // namespace
 
-TSistema& SistemaReale() {
-  static SistemaLinux sistema;
-  return sistema;
+std::unique_ptr<TSistema> SistemaReale() {
+  return std::make_unique<SistemaLinux>();
 }
 
 }  // namespace tolbex

@@ -112,6 +112,55 @@ TEST_F(FileSystemTest, ANameThatCannotBeToldCountsAsTaken) {
   EXPECT_EQ(WEXITSTATUS(stato), 0) << "2: could not become an ordinary user";
 }
 
+// One run acts in the folders it found first: once a name in "d" has come,
+// "d" led elsewhere (its link changed, as another user may change one in a
+// folder that all can write) takes nothing of the run there. Each kind of
+// call, after the swap; "d/sotto", first met after it, is found from the
+// "d" resolved before.
+TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
+  for (const char* cartella : {"a", "b"}) {
+    fs::create_directories(cartella_ / cartella / "sotto");
+    Scrivi(cartella_ / cartella / "questo.txt", cartella);
+    Scrivi(cartella_ / cartella / "bersaglio.txt", "vecchio");
+  }
+  Scrivi("a/solo_qui", "");
+  fs::create_symlink("a", cartella_ / "d");
+  ASSERT_TRUE(sistema_.EsisteFile(Nome("d/questo.txt")));
+  const std::vector<std::string> in_b = Voci(cartella_ / "b");
+  fs::remove(cartella_ / "d");
+  fs::create_symlink("b", cartella_ / "d");
+
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("d/solo_qui")));
+  EXPECT_TRUE(sistema_.StessoFile(Nome("d/solo_qui"), Nome("a/solo_qui")));
+  EXPECT_TRUE(Copia(Nome("d/questo.txt"), Nome("d/questo_001.txt")));
+  EXPECT_TRUE(Sposta(Nome("d/questo_001.txt"), Nome("d/sotto/spostato.txt")));
+  EXPECT_TRUE(Sostituisci(Nome("d/questo.txt"), Nome("d/bersaglio.txt"), true));
+  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato")), TEsito::kFatto);
+  EXPECT_EQ(sistema_.Rinomina(Nome("d/riservato"), Nome("d/rinominato"), false),
+            TEsito::kFatto);
+  std::vector<std::string> elencati;
+  TMaiuscole maiuscole;
+  EXPECT_TRUE(sistema_.ElencaCartella(
+      Nome("d"),
+      [&elencati](TVistaTesto nome, TTipoVoce) { elencati.emplace_back(nome); },
+      &maiuscole));
+  sistema_.TogliRiserva(Nome("d/rinominato"));
+
+  EXPECT_EQ(Leggi("a/sotto/spostato.txt"), "a");
+  EXPECT_EQ(Leggi("a/bersaglio.txt"), "a");
+  EXPECT_EQ(Leggi("a/questo.txt"), "a");
+  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "solo_qui"),
+            elencati.end());
+  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "rinominato"),
+            elencati.end());
+  EXPECT_EQ(Voci(cartella_ / "a"),
+            (std::vector<std::string>{"bersaglio.txt", "questo.txt", "solo_qui",
+                                      "sotto"}));
+  EXPECT_EQ(Voci(cartella_ / "b"), in_b);
+  EXPECT_EQ(Voci(cartella_ / "b" / "sotto"), std::vector<std::string>{});
+  EXPECT_EQ(Leggi("b/bersaglio.txt"), "vecchio");
+}
+
 TEST_F(FileSystemTest, ExistenceFollowsLinks) {
   Scrivi("file", "x");
   fs::create_directory(cartella_ / "cartella");
@@ -183,6 +232,11 @@ bool Bandiera(const fs::path& percorso, int bandiera, bool accesa) {
   return fatto;
 }
 
+// A file system without hard links: linkat refused, but for an unnamed
+// file's (flags other than 0), which every file system that makes one
+// links.
+const TGuasto kSenzaCollegamenti = {SYS_linkat, EPERM, 4, 0};
+
 // A second file system for moves across them: /dev/shm, where it is one.
 std::optional<fs::path> Lontana(const fs::path& qui) {
   struct stat st_qui, st_altrove;
@@ -208,9 +262,9 @@ TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
   } casi[] = {
       {"hard links", {{SYS_renameat2, EINVAL}}, true},
       {"hard links, the old name stays",
-       {{SYS_renameat2, EINVAL}, {SYS_unlink, EACCES, 0, Puntatore(b), true}},
+       {{SYS_renameat2, EINVAL}, {SYS_unlinkat, EACCES, 1, Puntatore(b), true}},
        false},
-      {"no hard links", {{SYS_renameat2, ENOSYS}, {SYS_link, EPERM}}, true},
+      {"no hard links", {{SYS_renameat2, ENOSYS}, kSenzaCollegamenti}, true},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.nome);
@@ -242,8 +296,8 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
   const TGuasto senza_scambio = {SYS_renameat2, EINVAL};
   // The source cannot be removed: no name can but the target's, which the
   // undoing may need.
-  const TGuasto resta = {SYS_unlink, EACCES, 0, Puntatore(b), true};
-  const TGuasto senza_collegamenti = {SYS_link, EPERM};
+  const TGuasto resta = {SYS_unlinkat, EACCES, 1, Puntatore(b), true};
+  const TGuasto senza_collegamenti = kSenzaCollegamenti;
   const struct {
     const char* nome;
     std::vector<TGuasto> guasti;

@@ -47,7 +47,8 @@ TEST(SistemaTest, NoLineIsDrawnWithinAStep) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        TSistema& sistema = SistemaReale();
+        const std::unique_ptr<TSistema> reale = SistemaReale();
+        TSistema& sistema = *reale;
         TPasso passo(&sistema);
         sistema.MostraRiga("Copia: 1%");
       },

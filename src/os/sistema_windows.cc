@@ -192,9 +192,8 @@ class SistemaWindows final : public TSistema {
 
 }  // namespace
 
-TSistema& SistemaReale() {
-  static SistemaWindows sistema;
-  return sistema;
+std::unique_ptr<TSistema> SistemaReale() {
+  return std::make_unique<SistemaWindows>();
 }
 
 }  // namespace tolbex

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "os/processo.h"
@@ -29,7 +30,8 @@ TEST(SistemaTest, CodePage850) {
 // a non-blocking pipe that nobody reads, full, where a write succeeds with
 // 0 bytes. Neither may be written to for ever.
 TEST(SistemaTest, StandardOutputMissingOrFull) {
-  TSistema& sistema = SistemaReale();
+  const std::unique_ptr<TSistema> reale = SistemaReale();
+  TSistema& sistema = *reale;
   HANDLE prima = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kNonAperta);

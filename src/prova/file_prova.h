@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ class FileSystemTest : public ::testing::Test {
   bool Sostituisci(const TTesto& origine, const TTesto& destinazione,
                    bool copia);
 
-  TSistema& sistema_ = SistemaReale();
+  const std::unique_ptr<TSistema> reale_ = SistemaReale();
+  TSistema& sistema_ = *reale_;
   std::filesystem::path cartella_;
 };
 

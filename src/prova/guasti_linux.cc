@@ -87,7 +87,7 @@ std::optional<bool> NelFiglio(const std::function<int()>& figlio) {
 }  // namespace
 
 std::uint64_t Puntatore(const TTesto& nome) {
-  return reinterpret_cast<std::uintptr_t>(nome.c_str());
+  return reinterpret_cast<std::uintptr_t>(nome.c_str() + InizioNome(nome));
 }
 
 std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,

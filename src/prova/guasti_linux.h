@@ -27,7 +27,8 @@ struct TGuasto {
   bool tranne = false;
 };
 
-// The pointer |nome| passes to the system, as a system call's argument.
+// The pointer |nome| passes to the system, as a system call's argument:
+// its last part, which the *at calls take beside its folder's descriptor.
 std::uint64_t Puntatore(const TTesto& nome);
 
 // The exit code of a child process that cannot be set up for its case; a
