@@ -3,7 +3,10 @@
 # -c -n and loops that number files re-created under one name with -n, all
 # into one folder, while another process keeps creating the next free
 # numbered names without ever replacing a file (O_EXCL). Every run
-# succeeds, nothing is replaced or lost, and the files add up.
+# succeeds, nothing is replaced or lost, and the files add up. Then a
+# folder of the path swapped while a run works, at each of its system
+# calls and by an ordinary user in a loop: nothing crosses from one folder
+# to the other.
 # The Windows program races only itself: Wine gives a name without
 # replacing by looking whether it is taken and then renaming, one step for
 # Wine's own processes only, so a Linux process can come between the two.
@@ -110,5 +113,184 @@ echo "race: $copied of $total copies and $renamed of $total renames done," \
 cd .. && rm -r race race.stop race.made race.[cre]* && rm -f race.again
 echo "race took $((SECONDS - race_start)) s"
 
+# --- a folder of the path swapped while a run works
+
+# swap_prepare: two folders alike, "uno" and "due", each holding questo.txt
+# (its own name), questo_bers.txt ("old" and its name) and questo_x, a link
+# to a folder of its own on /dev/shm that holds y.txt ("old y" and its
+# name); "d" leads to "uno".
+swap_prepare() {
+  local f
+  rm -rf uno due d d.new "$shm/uno" "$shm/due"
+  for f in uno due; do
+    mkdir "$f" "$shm/$f"
+    printf '%s\n' "$f" >"$f/questo.txt"
+    printf 'old %s\n' "$f" >"$f/questo_bers.txt"
+    printf 'old y %s\n' "$f" >"$shm/$f/y.txt"
+    ln -s "$shm/$f" "$f/questo_x"
+  done
+  ln -s uno d
+}
+# swap_d: "d" turned to the other folder, in one rename.
+swap_d() {
+  [ "$(readlink d)" = uno ] && ln -s due d.new || ln -s uno d.new
+  mv -T d.new d
+}
+# swap_state F: what folder F and its folder on /dev/shm hold, a line each.
+swap_state() {
+  local f
+  for f in "$1"/* "$1"/.[!.]* "$shm/$1"/* "$shm/$1"/.[!.]*; do
+    if [ -L "$f" ]; then
+      printf '%s -> %s\n' "${f##*/}" "$(readlink "$f")"
+    elif [ -e "$f" ]; then
+      printf '%s: %s\n' "${f##*/}" "$(<"$f")"
+    fi
+  done | LC_ALL=C sort
+}
+# swap_expected F KIND: what F holds after a run of KIND that acted there:
+# copy (-c -n), replace (-s -c over questo_bers.txt), across (-s, moved to
+# questo_x/y.txt on /dev/shm), rename (to questo_nuovo.txt); "none" for
+# as it was.
+swap_expected() {
+  local f=$1
+  {
+    printf 'questo_x -> %s\n' "$shm/$f"
+    case $2 in
+      none) printf '%s\n' "questo.txt: $f" "questo_bers.txt: old $f" \
+        "y.txt: old y $f" ;;
+      copy) printf '%s\n' "questo.txt: $f" "questo_001.txt: $f" \
+        "questo_bers.txt: old $f" "y.txt: old y $f" ;;
+      replace) printf '%s\n' "questo.txt: $f" "questo_bers.txt: $f" \
+        "y.txt: old y $f" ;;
+      across) printf '%s\n' "questo_bers.txt: old $f" "y.txt: $f" ;;
+      rename) printf '%s\n' "questo_nuovo.txt: $f" "questo_bers.txt: old $f" \
+        "y.txt: old y $f" ;;
+    esac
+  } | LC_ALL=C sort
+}
+# swap_landed KIND: true when the run acted in one folder only, as KIND
+# does, and left the other as it was; else says why in $why.
+swap_landed() {
+  local f other
+  for f in uno due; do
+    [ "$f" = uno ] && other=due || other=uno
+    if [ "$(swap_state "$f")" = "$(swap_expected "$f" "$1")" ] &&
+      [ "$(swap_state "$other")" = "$(swap_expected "$other" none)" ]; then
+      return 0
+    fi
+  done
+  why="exit code $rc; uno: $(swap_state uno | xargs); due: $(swap_state due | xargs)"
+  return 1
+}
+# swap_at_each_call KIND OPTS...: the run of OPTS on d/questo.txt, traced
+# whole, then run again once for each of its system calls from its first
+# look at "d", held there by strace while "d" is turned to the other folder
+# (swap_d).
+swap_at_each_call() {
+  local kind=$1 name nth runs=0 bad=0 first='' why=''
+  shift
+  swap_prepare
+  # Standard output as in the runs held below: a file, written once.
+  strace -f -qq -o "$work/swap.trace" "$tool" "$@" d/questo.txt >"$out"
+  # Each call "NAME N", its Nth of that name, from the first that names "d"
+  # on (before it the run has not looked at the path), but the last, which
+  # ends the process within it.
+  awk '{ sub(/^[0-9]+ +/, "") }
+       /^[a-z_0-9]+\(/ {
+         name = $0; sub(/\(.*/, "", name); n[name]++
+         if (/^[a-z0-9_]+\((AT_FDCWD, )?"d[\/"]/) from = 1
+         if (from && name != "exit_group") print name, n[name] }' \
+    "$work/swap.trace" >"$work/swap.calls"
+  while read -r name nth; do
+    swap_prepare
+    held swap_d -e trace="$name" -e inject="$name:signal=STOP:when=$nth" \
+      -- "$tool" "$@" d/questo.txt >"$out" 2>"$err"
+    runs=$((runs + 1))
+    if [ "$held" != 1 ]; then
+      first=${first:-"$name #$nth never reached"}
+    elif [ "$rc" != 0 ] || ! swap_landed "$kind"; then
+      first=${first:-"held at $name #$nth: $why"}
+    else
+      continue
+    fi
+    bad=$((bad + 1))
+  done <"$work/swap.calls"
+  [ "$runs" -gt 0 ] && [ "$bad" = 0 ] && ok ||
+    fail "a folder swapped at each call, $*: $bad of $runs runs; first: $first"
+  echo "a folder swapped at each call, $*: $runs calls, each held once"
+  rm -f "$work/swap.trace" "$work/swap.calls"
+}
+
+if [ "$windows" = 1 ]; then
+  echo "skipped: a folder swapped while a run works, for the Windows program" \
+    "(it resolves a name's path at each call)"
+elif ! command -v strace >/dev/null; then
+  echo "skipped: a folder swapped at each call (no strace here)"
+else
+  mkdir swap && cd swap || exit 1
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  swap_at_each_call copy -c -n
+  swap_at_each_call replace -s -c "-d'bers'"
+  swap_at_each_call across -s "-d'x/y'"
+  swap_at_each_call rename "-d'nuovo'"
+  cd .. && rm -r swap "$shm"
+fi
+
+# The same by another user, as an attack would come: in a folder that all
+# may write (1777, as /tmp), root runs the tool 200 times on d/questo.txt
+# for each of three kinds of run while an ordinary user turns "d", a link
+# of the user's own, between the user's folder and a link to a folder of
+# root's (0700, holding questo.txt, readable but for its folder), as fast
+# as a loop can. However the race falls, nothing of root's reaches the
+# user's folder, nothing of the user's reaches root's, and no hidden name
+# is left in either.
+if [ "$windows" = 1 ]; then
+  : # said above
+elif is_root "a folder swapped by an ordinary user in a loop"; then
+  if ! id nobody >/dev/null 2>&1 || ! command -v setpriv >/dev/null; then
+    echo "skipped: a folder swapped by an ordinary user (no user nobody, or no setpriv)"
+  else
+    # Where the user can reach it: the test's own folder is root's only.
+    arena=$(mktemp -d /tmp/tolbex-swap.XXXXXX) && chmod 0755 "$arena" &&
+      cd "$arena" && mkdir -m 1777 pub && mkdir -m 0700 priv || exit 1
+    as_user() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
+    as_user mkdir pub/mine
+    printf 'mine\n' | as_user tee pub/mine/questo.txt pub/mine/questo_bers.txt >/dev/null
+    as_user ln -s mine pub/d
+    printf 'SECRET\n' | tee priv/questo.txt priv/questo_bers.txt >/dev/null
+    chmod 0644 priv/questo.txt
+    # The user's loop, until root leaves the word in its folder.
+    as_user bash -c 'cd pub && while [ ! -e stop ]; do
+        ln -s "$1" d.1 && mv -T d.1 d; ln -s mine d.1 && mv -T d.1 d
+      done' swap "$PWD/priv" &
+    swapper=$!
+    done_runs=0
+    for opts in "-c -n" "-s -c -d'bers'" "-s -d'bers'"; do
+      for ((r = 0; r < 200; r++)); do
+        # shellcheck disable=SC2086
+        "$tool" $opts pub/d/questo.txt >/dev/null 2>&1 &&
+          done_runs=$((done_runs + 1))
+        # A move took the source: it is made again where it went.
+        [ -e priv/questo.txt ] || printf 'SECRET\n' >priv/questo.txt
+        [ -e pub/mine/questo.txt ] || printf 'mine\n' >pub/mine/questo.txt
+      done
+    done
+    touch pub/stop
+    wait "$swapper"
+    crossed=$(grep -l SECRET pub/mine/* | xargs)
+    crossed="$crossed $(grep -L SECRET priv/* | xargs)"
+    left=$(ls -A pub/mine priv | grep -c '^\.tolbex-')
+    if [ "$done_runs" = 0 ]; then
+      echo "skipped: a folder swapped by an ordinary user (no run went" \
+        "through the user's link: protected_symlinks?)"
+    else
+      [ -z "${crossed// /}" ] && [ "$left" = 0 ] && ok ||
+        fail "a folder swapped by an ordinary user: crossed over: $crossed;" \
+          "$left hidden names left"
+    fi
+    echo "a folder swapped by an ordinary user: $done_runs of 600 runs done"
+    cd "$work" && rm -r "$arena"
+  fi
+fi
 
 finish

@@ -215,7 +215,7 @@ fi
 # its default, the same hang-up ends the run, with nothing changed.
 if command -v strace >/dev/null; then
   head -c 64M /dev/urandom >hup.dat
-  calls=fsync,linkat,renameat2,unlink
+  calls=fsync,linkat,renameat,renameat2,unlinkat
   for ignored in 1 0; do
     printf 'OLD\n' >hup_x.dat
     (
@@ -255,7 +255,7 @@ elif mount_fs ext4 "$PWD/e4"; then
   ln -s dst e4/a_x
   ln -s "$PWD/e4/dst" "$shm/a_x"
   target=e4/dst/a.txt
-  calls='fsync|statx|getrandom|linkat|close|openat|rename|renameat2|newfstatat|unlink|write'
+  calls='fsync|statx|getrandom|linkat|close|openat|renameat|renameat2|newfstatat|unlinkat|write'
   for opts in "-s -c" "-s"; do
     [ "$opts" = "-s -c" ] && source=e4/a.txt || source=$shm/a.txt
     prepare() {
@@ -276,7 +276,7 @@ elif mount_fs ext4 "$PWD/e4"; then
     # removal.
     hide=$(awk '$1 == "linkat" && $3 { print NR; exit }' "$work/calls")
     swap=$(awk '$1 ~ /^rename/ && $3 { print NR; exit }' "$work/calls")
-    drop=$(awk '$1 == "unlink" && $3 { print NR; exit }' "$work/calls")
+    drop=$(awk '$1 == "unlinkat" && $3 { print NR; exit }' "$work/calls")
     [ -n "$hide" ] && [ -n "$swap" ] || {
       fail "$opts: no hidden name and rename in the trace"
       continue
