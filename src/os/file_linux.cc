@@ -160,7 +160,12 @@ class TNuovoFileLinux final : public TNuovoFile {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     sorgente_ = openat(origine_.cartella, origine_.nome.c_str(),
                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (sorgente_ < 0 || fstat(sorgente_, &st_) != 0 || !S_ISREG(st_.st_mode)) {
+    // Looked at by the call that later finds it by its name (fstatat),
+    // so that the two prints compare: a library that stands in for some of
+    // these calls (faketime's, which shifts the times fstat gives) stands
+    // in for both or for neither.
+    if (sorgente_ < 0 || fstatat(sorgente_, "", &st_, AT_EMPTY_PATH) != 0 ||
+        !S_ISREG(st_.st_mode)) {
       return false;
     }
     impronta_ = ImprontaDi(st_);
