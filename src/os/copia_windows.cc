@@ -49,20 +49,40 @@ bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
   return true;
 }
 
-std::vector<TFlusso> FlussiNominati(const TTesto& nome) {
+std::vector<TFlusso> FlussiNominati(HANDLE file) {
   std::vector<TFlusso> flussi;
-  WIN32_FIND_STREAM_DATA dati;
-  HANDLE ricerca =
-      FindFirstStreamW(nome.c_str(), FindStreamInfoStandard, &dati, 0);
-  if (ricerca == INVALID_HANDLE_VALUE) return flussi;
-  do {
-    const std::wstring_view flusso = dati.cStreamName;
+  constexpr auto kFileStreamInformation =
+      static_cast<FILE_INFORMATION_CLASS>(22);
+  // Grown until the list fits, up to a size no file's streams reach.
+  std::vector<ULONGLONG> spazio(std::size_t{1} << 10);
+  IO_STATUS_BLOCK stato;
+  NTSTATUS esito;
+  for (;;) {
+    esito = NtQueryInformationFile(
+        file, &stato, spazio.data(),
+        static_cast<ULONG>(spazio.size() * sizeof(ULONGLONG)),
+        kFileStreamInformation);
+    constexpr auto kTroppoPoco = static_cast<NTSTATUS>(0x80000005L);
+    constexpr auto kTroppoPiccolo = static_cast<NTSTATUS>(0xC0000023L);
+    if ((esito != kTroppoPoco && esito != kTroppoPiccolo) ||
+        spazio.size() >= (std::size_t{1} << 21)) {
+      break;
+    }
+    spazio.resize(spazio.size() * 2);
+  }
+  if (!NT_SUCCESS(esito) || stato.Information == 0) return flussi;
+  const auto* voce = reinterpret_cast<const unsigned char*>(spazio.data());
+  for (;;) {
+    const auto* info = reinterpret_cast<const FILE_STREAM_INFORMATION*>(voce);
+    const std::wstring_view flusso(info->StreamName,
+                                   info->StreamNameLength / sizeof(wchar_t));
     if (flusso != L"::$DATA") {
       flussi.push_back(TFlusso{TTesto(flusso), static_cast<std::uint64_t>(
-                                                   dati.StreamSize.QuadPart)});
+                                                   info->StreamSize.QuadPart)});
     }
-  } while (FindNextStreamW(ricerca, &dati));
-  FindClose(ricerca);
+    if (info->NextEntryOffset == 0) break;
+    voce += info->NextEntryOffset;
+  }
   return flussi;
 }
 

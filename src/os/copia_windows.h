@@ -29,10 +29,10 @@ struct TFlusso {
   std::uint64_t dimensione;
 };
 
-// The named data streams of |nome|, which a copy carries as the system's
-// own copy carries them: none where the system lists none (a file system
-// without streams, and Wine, which has none).
-std::vector<TFlusso> FlussiNominati(const TTesto& nome);
+// The named data streams of the open |file|, which a copy carries as the
+// system's own copy carries them: none where the system lists none (a file
+// system without streams, and Wine, which has none).
+std::vector<TFlusso> FlussiNominati(HANDLE file);
 
 // Gives the open |nuovo| the extended attributes of the open |sorgente|, as
 // far as the file systems allow: those that cannot be set are left behind,

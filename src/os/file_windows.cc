@@ -50,11 +50,11 @@ bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
 // copied.
 class TOrigine {
  public:
-  explicit TOrigine(const TTesto& nome)
-      : file_(CreateFileW(
-            nome.c_str(), GENERIC_READ,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+  explicit TOrigine(const TPosto& posto)
+      : file_(ApriIn(posto, FILE_GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY)) {
     if (file_ != INVALID_HANDLE_VALUE &&
         (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
                                        sizeof info_) ||
@@ -96,14 +96,17 @@ class TOrigine {
 // The old target of a replacement, set aside, open.
 class TVecchioWindows final : public TVecchioBersaglio {
  public:
-  TVecchioWindows(HANDLE file, TTesto nome, TNuovoFile* nuovo)
-      : file_(file), nome_(std::move(nome)), nuovo_(nuovo) {}
+  TVecchioWindows(HANDLE file, HANDLE cartella, TTesto nome, TNuovoFile* nuovo)
+      : file_(file),
+        cartella_(cartella),
+        nome_(std::move(nome)),
+        nuovo_(nuovo) {}
   ~TVecchioWindows() override { CloseHandle(file_); }
 
   // The new file goes first: its name cannot be replaced while it is open.
   void Rimetti() override {
     nuovo_->Togli();
-    RinominaFile(file_, nome_, false);
+    RinominaFile(file_, TPosto{cartella_, nome_}, false);
   }
 
   // Read-only or not.
@@ -115,7 +118,8 @@ class TVecchioWindows final : public TVecchioBersaglio {
 
  private:
   HANDLE file_;
-  TTesto nome_;        // its own name
+  HANDLE cartella_;    // its folder, the run's
+  TTesto nome_;        // its own name there
   TNuovoFile* nuovo_;  // the file that took its name
 };
 
@@ -127,30 +131,29 @@ class TVecchioWindows final : public TVecchioBersaglio {
 // Finisci, as a file that has it cannot be removed again.
 class TNuovoFileWindows final : public TNuovoFile {
  public:
-  // |flussi|, the source's named streams, are made on the new file before
-  // it is marked: a file marked for deletion opens no more.
-  TNuovoFileWindows(TTesto origine, const TTesto& accanto, bool spostamento,
-                    std::vector<TFlusso> flussi)
-      : origine_(std::move(origine)), spostamento_(spostamento) {
-    const TTesto nome = tolbex::CreaNascosto(
-        CartellaConSeparatore(accanto), [this](const TTesto& n) {
-          file_ = CreateFileW(n.c_str(),
-                              GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES |
-                                  FILE_WRITE_ATTRIBUTES,
-                              0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-          if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
-          return GetLastError() == ERROR_FILE_EXISTS ? TEsito::kOccupato
-                                                     : TEsito::kFallito;
-        });
+  // The new file is made in |cartella|, the run's, and the named streams
+  // of |origine| on it before it is marked: a file marked for deletion
+  // opens no more.
+  TNuovoFileWindows(TCartelle* cartelle, std::unique_ptr<TOrigine> origine,
+                    HANDLE cartella, bool spostamento)
+      : cartelle_(cartelle),
+        origine_(std::move(origine)),
+        spostamento_(spostamento) {
+    tolbex::CreaNascosto(TTesto(), [this, cartella](const TTesto& n) {
+      file_ = ApriIn(TPosto{cartella, n},
+                     FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                     FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+      if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
+      return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
+    });
     if (file_ == INVALID_HANDLE_VALUE) return;
-    // Where the file system holds no streams, they are left behind, as the
-    // system's own copy leaves them.
-    for (TFlusso& flusso : flussi) {
+    // Opened relative to the file's handle. Where the file system holds no
+    // streams, they are left behind, as the system's own copy leaves them.
+    for (TFlusso& flusso : FlussiNominati(origine_->handle())) {
       HANDLE aperto =
-          CreateFileW((nome + flusso.nome).c_str(), GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          ApriIn(TPosto{file_, flusso.nome}, FILE_GENERIC_WRITE,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 FILE_CREATE, FILE_NON_DIRECTORY_FILE);
       if (aperto != INVALID_HANDLE_VALUE) {
         flussi_.emplace_back(std::move(flusso), aperto);
       }
@@ -168,8 +171,8 @@ class TNuovoFileWindows final : public TNuovoFile {
   // The data, the named streams, the extended attributes, the times and
   // attributes.
   bool Riempi(TAvanzamento* avanzamento) override {
-    TOrigine sorgente(origine_);
-    if (!sorgente.aperta() || file_ == INVALID_HANDLE_VALUE) return false;
+    TOrigine& sorgente = *origine_;
+    if (file_ == INVALID_HANDLE_VALUE) return false;
     const FILE_BASIC_INFO& info = sorgente.info();
     FILE_BASIC_INFO copia = {};
     if (spostamento_) {
@@ -181,7 +184,7 @@ class TNuovoFileWindows final : public TNuovoFile {
                            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     attributi_ = info.FileAttributes;
     if ((spostamento_ && !sorgente.Impronta(&impronta_)) ||
-        !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi(origine_)) {
+        !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi()) {
       return false;
     }
     CopiaAttributiEstesi(sorgente.handle(), file_);
@@ -204,7 +207,7 @@ class TNuovoFileWindows final : public TNuovoFile {
   // between these two calls leaves the whole file under its hidden name.
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
     if (!sostituendo) {
-      if (RinominaFile(file_, nome, false)) {
+      if (RinominaFile(file_, cartelle_->Posto(nome), false)) {
         if (SegnaDaCancellare(file_, false)) return TEsito::kFatto;
         // Still marked, it would go with its handle: the name is let go.
         Chiudi();
@@ -215,7 +218,9 @@ class TNuovoFileWindows final : public TNuovoFile {
       return Occupato(errore) ? TEsito::kOccupato : TEsito::kFallito;
     }
     if (!SegnaDaCancellare(file_, false)) return TEsito::kFallito;
-    if (RinominaFile(file_, nome, true)) return TEsito::kFatto;
+    if (RinominaFile(file_, cartelle_->Posto(nome), true)) {
+      return TEsito::kFatto;
+    }
     SegnaDaCancellare(file_, true);
     return TEsito::kFallito;
   }
@@ -232,19 +237,22 @@ class TNuovoFileWindows final : public TNuovoFile {
   // stays open, ready to be put back or removed.
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
-    HANDLE file = CreateFileW(
-        nome.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const TPosto posto = cartelle_->Posto(nome);
+    HANDLE file =
+        ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+               FILE_OPEN, FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {
       // Gone: nothing to set aside.
       return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto
                                                     : TEsito::kFallito;
     }
-    auto da_parte = std::make_unique<TVecchioWindows>(file, nome, this);
-    if (tolbex::CreaNascosto(CartellaConSeparatore(nome), [file](
-                                                              const TTesto& n) {
-          if (RinominaFile(file, n, false)) return TEsito::kFatto;
+    auto da_parte = std::make_unique<TVecchioWindows>(file, posto.cartella,
+                                                      TTesto(posto.nome), this);
+    if (tolbex::CreaNascosto(TTesto(), [file, &posto](const TTesto& n) {
+          if (RinominaFile(file, TPosto{posto.cartella, n}, false)) {
+            return TEsito::kFatto;
+          }
           return Occupato(GetLastError()) ? TEsito::kOccupato
                                           : TEsito::kFallito;
         }).empty()) {
@@ -270,15 +278,15 @@ class TNuovoFileWindows final : public TNuovoFile {
   const TImpronta& Origine() const override { return impronta_; }
 
  private:
-  // Copies each named stream of |origine| made on the new file, and lets
+  // Copies each named stream of the source made on the new file, and lets
   // it go.
-  bool ScriviFlussi(const TTesto& origine) {
+  bool ScriviFlussi() {
     bool scritti = true;
     for (auto& [flusso, aperto] : flussi_) {
-      HANDLE sorgente = CreateFileW(
-          (origine + flusso.nome).c_str(), GENERIC_READ,
-          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      HANDLE sorgente =
+          ApriIn(TPosto{origine_->handle(), flusso.nome}, FILE_GENERIC_READ,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
       scritti = scritti && sorgente != INVALID_HANDLE_VALUE &&
                 CopiaDati(sorgente, aperto, flusso.dimensione, nullptr);
       if (sorgente != INVALID_HANDLE_VALUE) CloseHandle(sorgente);
@@ -295,7 +303,8 @@ class TNuovoFileWindows final : public TNuovoFile {
     file_ = INVALID_HANDLE_VALUE;
   }
 
-  const TTesto origine_;
+  TCartelle* const cartelle_;                // the run's folders
+  const std::unique_ptr<TOrigine> origine_;  // open since the file was made
   const bool spostamento_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::vector<std::pair<TFlusso, HANDLE>> flussi_;  // made, not yet written
@@ -318,23 +327,26 @@ bool LeggiImpronta(HANDLE file, TImpronta* impronta) {
   return true;
 }
 
-bool IdentitaDi(const TTesto& nome, TImpronta* impronta) {
+bool IdentitaDi(const TPosto& posto, TImpronta* impronta) {
   // No access asked: any file can be looked at, even one held open.
-  HANDLE file = CreateFileW(
-      nome.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      ApriIn(posto, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+             FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool letta = LeggiIdentita(file, impronta);
   CloseHandle(file);
   return letta;
 }
 
-std::unique_ptr<TNuovoFile> NuovoFileWindows(const TTesto& origine,
+std::unique_ptr<TNuovoFile> NuovoFileWindows(TCartelle* cartelle,
+                                             const TTesto& origine,
                                              const TTesto& destinazione,
                                              TScopo scopo) {
+  auto sorgente = std::make_unique<TOrigine>(cartelle->Posto(origine));
+  HANDLE cartella = cartelle->Cartella(CartellaDi(destinazione));
+  if (!sorgente->aperta() || cartella == nullptr) return nullptr;
   auto nuovo = std::make_unique<TNuovoFileWindows>(
-      origine, destinazione, scopo == TScopo::kSpostamento,
-      FlussiNominati(origine));
+      cartelle, std::move(sorgente), cartella, scopo == TScopo::kSpostamento);
   if (!nuovo->Creato()) return nullptr;
   return nuovo;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "os/nomi_windows.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -15,8 +16,11 @@ namespace tolbex {
 // The new file of TSistema::NuovoFile on Windows: made under a hidden name
 // of the tool's, marked for deletion, which the system removes however the
 // run ends; written by the tool's own loop with the source's named
-// streams and extended attributes; named through its handle.
-std::unique_ptr<TNuovoFile> NuovoFileWindows(const TTesto& origine,
+// streams and extended attributes; named through its handle. The source and
+// every name are found in the folders of |cartelle|, which must outlive the
+// file.
+std::unique_ptr<TNuovoFile> NuovoFileWindows(TCartelle* cartelle,
+                                             const TTesto& origine,
                                              const TTesto& destinazione,
                                              TScopo scopo);
 
@@ -24,8 +28,8 @@ std::unique_ptr<TNuovoFile> NuovoFileWindows(const TTesto& origine,
 // the file identifier), its size, when it last changed.
 bool LeggiImpronta(HANDLE file, TImpronta* impronta);
 
-// Who |nome| leads to, links followed: |impronta|'s volume and file only.
-bool IdentitaDi(const TTesto& nome, TImpronta* impronta);
+// Who |posto| leads to, links followed: |impronta|'s volume and file only.
+bool IdentitaDi(const TPosto& posto, TImpronta* impronta);
 
 }  // namespace tolbex
 

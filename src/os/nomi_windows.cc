@@ -1,7 +1,8 @@
 // Copyright 2026 The tolbex developers.
 //
-// Names on Windows: a file renamed or marked for deletion through its
-// handle, the folder of hidden names, the random bytes they are drawn from.
+// Names on Windows: the folders of a run, files opened and looked at
+// relative to them, a file renamed or marked for deletion through its
+// handle, the random bytes hidden names are drawn from.
 
 // The C run-time's own switch for rand_s, from the system's random source.
 #define _CRT_RAND_S  // NOLINT: the run-time's name, reserved to it
@@ -9,13 +10,22 @@
 
 #include <stdlib.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "os/nascosti.h"
 #include "os/testo.h"
+
+// The system's own call that lists a folder.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(
+    HANDLE cartella, HANDLE evento, PIO_APC_ROUTINE apc, PVOID contesto,
+    PIO_STATUS_BLOCK stato, PVOID voci, ULONG dimensione,
+    FILE_INFORMATION_CLASS classe, BOOLEAN una_sola, PUNICODE_STRING maschera,
+    BOOLEAN da_capo);
 
 namespace tolbex {
 
@@ -23,17 +33,186 @@ bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
 }
 
-bool RinominaFile(HANDLE file, const TTesto& nome, bool sostituendo) {
+namespace {
+
+// |nome| as the system's calls take a name.
+UNICODE_STRING NomeNt(std::wstring_view nome) {
+  UNICODE_STRING testo;
+  testo.Buffer = const_cast<PWSTR>(nome.data());
+  testo.Length = static_cast<USHORT>(nome.size() * sizeof(wchar_t));
+  testo.MaximumLength = testo.Length;
+  return testo;
+}
+
+// False, with the last error as Win32 would set it, when |esito| failed.
+bool Riuscito(NTSTATUS esito) {
+  if (NT_SUCCESS(esito)) return true;
+  SetLastError(RtlNtStatusToDosError(esito));
+  return false;
+}
+
+// What |percorso| adds to the folder |base| it begins with: the text after
+// it and the separators that follow.
+std::wstring_view Resto(const TTesto& percorso, const TTesto& base) {
+  std::wstring_view resto = percorso;
+  resto.remove_prefix(base.size());
+  while (!resto.empty() && (resto[0] == L'\\' || resto[0] == L'/')) {
+    resto.remove_prefix(1);
+  }
+  return resto;
+}
+
+// True when |resto|, a path below a folder, reads as it is written, so that
+// the system's own calls can take it: parts split by backslashes, none of
+// them empty, "." or "..", none ending with the dot or space that Windows
+// drops.
+bool SiLeggeComeScritto(std::wstring_view resto) {
+  for (;;) {
+    const std::size_t fine = resto.find(L'\\');
+    const std::wstring_view parte = resto.substr(0, fine);
+    if (parte.empty() || parte.find(L'/') != std::wstring_view::npos ||
+        parte.back() == L'.' || parte.back() == L' ') {
+      return false;
+    }
+    if (fine == std::wstring_view::npos) return true;
+    resto.remove_prefix(fine + 1);
+  }
+}
+
+}  // namespace
+
+TCartelle::~TCartelle() {
+  for (const TVoce& voce : voci_) {
+    if (voce.handle != nullptr) CloseHandle(voce.handle);
+  }
+}
+
+HANDLE TCartelle::Cartella(const TTesto& percorso) {
+  const TVoce* base = nullptr;
+  for (const TVoce& voce : voci_) {
+    if (voce.percorso == percorso) {
+      SetLastError(voce.errore);
+      return voce.handle;
+    }
+    const TTesto& p = voce.percorso;
+    const bool segue =
+        !p.empty() && percorso.size() > p.size() &&
+        percorso.compare(0, p.size(), p) == 0 &&
+        (p.back() == L'\\' || p.back() == L'/' || percorso[p.size()] == L'\\' ||
+         percorso[p.size()] == L'/');
+    if (voce.handle != nullptr && segue &&
+        SiLeggeComeScritto(Resto(percorso, p)) &&
+        (base == nullptr || p.size() > base->percorso.size())) {
+      base = &voce;
+    }
+  }
+  constexpr ACCESS_MASK kAccesso = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
+  constexpr ULONG kCondivisione =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = nullptr;
+  if (base == nullptr) {
+    // "C:" is the current folder of drive C, as "C:." says.
+    TTesto aprire = percorso.empty() ? L"." : percorso;
+    if (aprire.back() == L':') aprire += L'.';
+    handle = CreateFileW(aprire.c_str(), kAccesso | SYNCHRONIZE, kCondivisione,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
+  } else {
+    handle = ApriIn(TPosto{base->handle, Resto(percorso, base->percorso)},
+                    kAccesso, kCondivisione, FILE_OPEN,
+                    FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT);
+    if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
+  }
+  const DWORD errore = handle == nullptr ? GetLastError() : 0;
+  voci_.push_back({percorso, handle, errore});
+  SetLastError(errore);
+  return handle;
+}
+
+TPosto TCartelle::Posto(const TTesto& nome) {
+  TPosto posto;
+  posto.cartella = Cartella(CartellaDi(nome));
+  posto.nome = UltimaParteWindows(nome);
+  return posto;
+}
+
+HANDLE ApriIn(const TPosto& posto, ACCESS_MASK accesso, ULONG condivisione,
+              ULONG disposizione, ULONG opzioni) {
+  if (posto.cartella == nullptr) return INVALID_HANDLE_VALUE;  // error kept
+  UNICODE_STRING nome = NomeNt(posto.nome);
+  OBJECT_ATTRIBUTES attributi;
+  InitializeObjectAttributes(&attributi, &nome, OBJ_CASE_INSENSITIVE,
+                             posto.cartella, nullptr);
+  IO_STATUS_BLOCK stato;
+  HANDLE file = nullptr;
+  if (!Riuscito(NtCreateFile(
+          &file, accesso | SYNCHRONIZE, &attributi, &stato, nullptr,
+          FILE_ATTRIBUTE_NORMAL, condivisione, disposizione,
+          opzioni | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0))) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// Through a handle that asks to read attributes only, which no sharing mode
+// keeps out: NtQueryAttributesFile would do it in one call, but Wine looks
+// there for the name in the current folder, whatever its root.
+DWORD AttributiDi(const TPosto& posto) {
+  HANDLE file =
+      ApriIn(posto, FILE_READ_ATTRIBUTES,
+             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+             FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
+  if (file == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  FILE_BASIC_INFO info;
+  const bool letti =
+      GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info);
+  const DWORD errore = GetLastError();
+  CloseHandle(file);
+  SetLastError(errore);
+  return letti ? info.FileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+DWORD AttributiElencati(const TPosto& posto) {
+  // A handle of its own: the first listing of a handle fixes its mask.
+  HANDLE cartella =
+      ApriIn(TPosto{posto.cartella, L""}, FILE_LIST_DIRECTORY,
+             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+             FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT);
+  if (cartella == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  // One entry: its fixed part and a name as long as a name can be.
+  constexpr auto kFileDirectoryInformation =
+      static_cast<FILE_INFORMATION_CLASS>(1);
+  alignas(FILE_DIRECTORY_INFORMATION) unsigned char
+      voce[sizeof(FILE_DIRECTORY_INFORMATION) + 256 * sizeof(wchar_t)];
+  UNICODE_STRING maschera = NomeNt(posto.nome);
+  IO_STATUS_BLOCK stato;
+  const bool trovata = Riuscito(NtQueryDirectoryFile(
+      cartella, nullptr, nullptr, nullptr, &stato, voce, sizeof voce,
+      kFileDirectoryInformation, TRUE, &maschera, TRUE));
+  CloseHandle(cartella);
+  if (!trovata) return INVALID_FILE_ATTRIBUTES;
+  return reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(voce)
+      ->FileAttributes;
+}
+
+// The system's own call, not SetFileInformationByHandle, which makes the
+// name a full path of the current folder (Wine), whatever its root.
+bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo) {
+  if (nome.cartella == nullptr) return false;  // error kept
   const std::size_t dimensione =
-      sizeof(FILE_RENAME_INFO) + nome.size() * sizeof(wchar_t);
+      sizeof(FILE_RENAME_INFORMATION) + nome.nome.size() * sizeof(wchar_t);
   std::vector<unsigned char> spazio(dimensione, 0);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(spazio.data());
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(spazio.data());
   info->ReplaceIfExists = sostituendo ? TRUE : FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nome.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, nome.data(), nome.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(file, FileRenameInfo, info,
-                                    static_cast<DWORD>(dimensione)) != 0;
+  info->RootDirectory = nome.cartella;
+  info->FileNameLength = static_cast<ULONG>(nome.nome.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, nome.nome.data(),
+              nome.nome.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK stato;
+  return Riuscito(NtSetInformationFile(file, &stato, info,
+                                       static_cast<ULONG>(dimensione),
+                                       FileRenameInformation));
 }
 
 bool SegnaDaCancellare(HANDLE file, bool cancellare) {
@@ -41,10 +220,6 @@ bool SegnaDaCancellare(HANDLE file, bool cancellare) {
   info.DeleteFile = cancellare ? TRUE : FALSE;
   return SetFileInformationByHandle(file, FileDispositionInfo, &info,
                                     sizeof info) != 0;
-}
-
-TTesto CartellaConSeparatore(const TTesto& nome) {
-  return nome.substr(0, InizioNome(nome));
 }
 
 bool LeggiCasuali(unsigned char* dati, std::size_t quanti) {

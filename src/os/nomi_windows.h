@@ -5,27 +5,85 @@
 
 #include <windows.h>
 
+#include <string_view>
+#include <vector>
+
 #include "os/testo.h"
 
 namespace tolbex {
 
-// Names on Windows: a file renamed, or marked for deletion, through its
-// open handle, and the folder hidden names are made in.
+// Names on Windows: the folders of a run, files opened relative to them, a
+// file renamed, or marked for deletion, through its open handle.
+
+// A name as the calls relative to a folder take it: the folder's handle,
+// and its last part, a view into the text it was found in.
+struct TPosto {
+  HANDLE cartella = nullptr;  // null when the folder could not be opened
+  std::wstring_view nome;
+};
+
+// The folders one run works in, each opened once: the first time a name in
+// it comes, its path is opened, and every later call acts in the folder
+// found then (a file opened relative to its handle, a rename that names it
+// as its root), wherever the path leads by now. A folder whose path goes on
+// from one opened already, by names that are neither "." nor "..", is
+// opened from that one; Windows reads "." and ".." in the text, so a path
+// with them is opened as it reads. Closed with the run.
+class TCartelle {
+ public:
+  TCartelle() = default;
+  TCartelle(const TCartelle&) = delete;
+  TCartelle& operator=(const TCartelle&) = delete;
+  ~TCartelle();
+
+  // The folder |percorso| (the current folder for the empty path): its
+  // handle, or null with the last error as its opening set it, then and
+  // ever after.
+  HANDLE Cartella(const TTesto& percorso);
+
+  // Where |nome| is: its folder (CartellaDi) and its last part as Windows
+  // reads it (UltimaParteWindows), a view into |nome|. On failure, the
+  // folder null and the last error set.
+  TPosto Posto(const TTesto& nome);
+
+ private:
+  struct TVoce {
+    TTesto percorso;
+    HANDLE handle;  // null: could not be opened
+    DWORD errore;   // what the opening said, then
+  };
+  std::vector<TVoce> voci_;
+};
+
+// Opens |posto| relative to its folder, as CreateFileW opens a path:
+// |accesso| (SYNCHRONIZE added), |condivisione|, |disposizione| (FILE_OPEN,
+// FILE_CREATE) and the system's |opzioni| (FILE_OPEN_REPARSE_POINT,
+// FILE_NON_DIRECTORY_FILE, ...), for synchronous reads and writes. The
+// handle, or INVALID_HANDLE_VALUE with the last error set as CreateFileW
+// sets it.
+HANDLE ApriIn(const TPosto& posto, ACCESS_MASK accesso, ULONG condivisione,
+              ULONG disposizione, ULONG opzioni);
+
+// The attributes of |posto|, the link itself if it is one, as
+// GetFileAttributesW gives them: INVALID_FILE_ATTRIBUTES, with the last
+// error set, when it cannot tell.
+DWORD AttributiDi(const TPosto& posto);
+
+// The attributes its folder's listing shows for |posto|, which the folder's
+// readers see even where the file itself cannot be looked at (access
+// denied, a file held open): INVALID_FILE_ATTRIBUTES when it lists none.
+DWORD AttributiElencati(const TPosto& posto);
 
 // True when |errore| says that the target's name is taken.
 bool Occupato(DWORD errore);
 
-// Gives the open |file| the name |nome|, replacing what has it only when
-// |sostituendo|. The handle needs DELETE access.
-bool RinominaFile(HANDLE file, const TTesto& nome, bool sostituendo);
+// Gives the open |file| the name |nome|, in the folder it holds, replacing
+// what has it only when |sostituendo|. The handle needs DELETE access.
+bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo);
 
 // Marks the open |file| to be deleted when its last handle closes, or takes
 // the mark back. The handle needs DELETE access.
 bool SegnaDaCancellare(HANDLE file, bool cancellare);
-
-// The folder of |nome|, with its separator: where hidden names beside it
-// are made (CreaNascosto).
-TTesto CartellaConSeparatore(const TTesto& nome);
 
 }  // namespace tolbex
 

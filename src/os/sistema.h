@@ -244,12 +244,13 @@ enum class TScopo { kCopia, kSpostamento };
 // to the system; tests hand the code above a fake.
 //
 // One object serves one run. The names its calls take are paths as the
-// user wrote them, or made from them; on Linux each folder they lead into
-// is resolved once, the first time a name in it comes, and every later
-// call acts in the folder found then, so that a folder of the path swapped
-// meanwhile (a link of the path changed by another user, in a folder that
-// all may write) changes nothing for the run. Windows resolves a name's
-// path at each call.
+// user wrote them, or made from them; each folder they lead into is
+// resolved once, the first time a name in it comes, and every later call
+// acts in the folder found then (Linux: its descriptor and the *at calls;
+// Windows: its handle, as the root of the names opened and renamed), so
+// that a folder of the path swapped meanwhile (a link or junction of the
+// path changed by another user, in a folder that all may write) changes
+// nothing for the run. Where a call cannot, it says so.
 class TSistema {
  public:
   TSistema() = default;
@@ -298,7 +299,8 @@ class TSistema {
   // name removed), else kInPiuPassi (exFAT through FUSE, SMB, SFTP without
   // hard links); or, |sostituendo|, replacing what has the name, in one
   // call. kAltroVolume when the names are on two file systems. Windows
-  // moves a link to another volume with the system's own copy.
+  // moves a link to another volume with the system's own copy, which
+  // follows both paths anew.
   virtual TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                           bool sostituendo) = 0;
 

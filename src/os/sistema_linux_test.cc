@@ -117,50 +117,6 @@ TEST_F(FileSystemTest, ANameThatCannotBeToldCountsAsTaken) {
 // folder that all can write) takes nothing of the run there. Each kind of
 // call, after the swap; "d/sotto", first met after it, is found from the
 // "d" resolved before.
-TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
-  for (const char* cartella : {"a", "b"}) {
-    fs::create_directories(cartella_ / cartella / "sotto");
-    Scrivi(cartella_ / cartella / "questo.txt", cartella);
-    Scrivi(cartella_ / cartella / "bersaglio.txt", "vecchio");
-  }
-  Scrivi("a/solo_qui", "");
-  fs::create_symlink("a", cartella_ / "d");
-  ASSERT_TRUE(sistema_.EsisteFile(Nome("d/questo.txt")));
-  const std::vector<std::string> in_b = Voci(cartella_ / "b");
-  fs::remove(cartella_ / "d");
-  fs::create_symlink("b", cartella_ / "d");
-
-  EXPECT_TRUE(sistema_.EsisteFile(Nome("d/solo_qui")));
-  EXPECT_TRUE(sistema_.StessoFile(Nome("d/solo_qui"), Nome("a/solo_qui")));
-  EXPECT_TRUE(Copia(Nome("d/questo.txt"), Nome("d/questo_001.txt")));
-  EXPECT_TRUE(Sposta(Nome("d/questo_001.txt"), Nome("d/sotto/spostato.txt")));
-  EXPECT_TRUE(Sostituisci(Nome("d/questo.txt"), Nome("d/bersaglio.txt"), true));
-  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato")), TEsito::kFatto);
-  EXPECT_EQ(sistema_.Rinomina(Nome("d/riservato"), Nome("d/rinominato"), false),
-            TEsito::kFatto);
-  std::vector<std::string> elencati;
-  TMaiuscole maiuscole;
-  EXPECT_TRUE(sistema_.ElencaCartella(
-      Nome("d"),
-      [&elencati](TVistaTesto nome, TTipoVoce) { elencati.emplace_back(nome); },
-      &maiuscole));
-  sistema_.TogliRiserva(Nome("d/rinominato"));
-
-  EXPECT_EQ(Leggi("a/sotto/spostato.txt"), "a");
-  EXPECT_EQ(Leggi("a/bersaglio.txt"), "a");
-  EXPECT_EQ(Leggi("a/questo.txt"), "a");
-  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "solo_qui"),
-            elencati.end());
-  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "rinominato"),
-            elencati.end());
-  EXPECT_EQ(Voci(cartella_ / "a"),
-            (std::vector<std::string>{"bersaglio.txt", "questo.txt", "solo_qui",
-                                      "sotto"}));
-  EXPECT_EQ(Voci(cartella_ / "b"), in_b);
-  EXPECT_EQ(Voci(cartella_ / "b" / "sotto"), std::vector<std::string>{});
-  EXPECT_EQ(Leggi("b/bersaglio.txt"), "vecchio");
-}
-
 TEST_F(FileSystemTest, ExistenceFollowsLinks) {
   Scrivi("file", "x");
   fs::create_directory(cartella_ / "cartella");

@@ -8,7 +8,11 @@
 #include "os/sistema.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -385,6 +389,77 @@ TEST_F(FileSystemTest, ExistenceOfFilesAndFolders) {
   EXPECT_FALSE(sistema_.EsisteFile(Nome("manca")));
   EXPECT_FALSE(sistema_.EsisteFile(Nome("manca/file")));
   EXPECT_FALSE(sistema_.EsisteFile(TTesto()));
+}
+
+// Wine renames, and removes a file marked for deletion, by the path that it
+// noted when the file's folder was opened: once that folder is renamed, the
+// call fails (a file marked is left), and cannot tell who a file there is.
+// Windows acts on the folder itself.
+bool RinominaInCartellaSpostata() {
+#ifdef _WIN32
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") ==
+         nullptr;
+#else
+  return true;
+#endif
+}
+
+// The folder "d" of the paths is put aside, and another takes its name,
+// once the run has found it: every later call acts in the first one, the
+// number search's listing and a folder below it included; where a call
+// cannot, it fails, and nothing reaches the other folder.
+TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
+  for (const char* cartella : {"d", "b"}) {
+    fs::create_directories(cartella_ / cartella / "sotto");
+    Scrivi(cartella_ / cartella / "questo.txt", cartella);
+    Scrivi(cartella_ / cartella / "bersaglio.txt", "vecchio");
+  }
+  Scrivi("d/solo_qui", "");
+  ASSERT_TRUE(sistema_.EsisteFile(Nome("d/questo.txt")));
+  const std::vector<std::string> in_b = Voci(cartella_ / "b");
+  fs::rename(cartella_ / "d", cartella_ / "a");
+  fs::rename(cartella_ / "b", cartella_ / "d");
+
+  const bool ok = RinominaInCartellaSpostata();
+  EXPECT_TRUE(sistema_.EsisteFile(Nome("d/solo_qui")));
+  EXPECT_EQ(sistema_.StessoFile(Nome("d/solo_qui"), Nome("a/solo_qui")), ok);
+  EXPECT_EQ(Copia(Nome("d/questo.txt"), Nome("d/questo_001.txt")), ok);
+  EXPECT_EQ(Sposta(Nome("d/questo_001.txt"), Nome("d/sotto/spostato.txt")), ok);
+  EXPECT_EQ(Sostituisci(Nome("d/questo.txt"), Nome("d/bersaglio.txt"), true),
+            ok);
+  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato")), TEsito::kFatto);
+  EXPECT_EQ(sistema_.Rinomina(Nome("d/riservato"), Nome("d/rinominato"), false),
+            ok ? TEsito::kFatto : TEsito::kFallito);
+  std::vector<std::string> elencati;
+  TMaiuscole maiuscole;
+  const bool elencata = sistema_.ElencaCartella(
+      Nome("d"),
+      [&elencati](TVistaTesto nome, TTipoVoce) {
+        elencati.push_back(fs::path(TTesto(nome)).string());
+      },
+      &maiuscole);
+  sistema_.TogliRiserva(Nome(ok ? "d/rinominato" : "d/riservato"));
+
+  EXPECT_EQ(Leggi("a/bersaglio.txt"), ok ? "d" : "vecchio");
+  EXPECT_EQ(Leggi("a/questo.txt"), "d");
+  if (ok) {
+    EXPECT_EQ(Leggi("a/sotto/spostato.txt"), "d");
+    EXPECT_EQ(Voci(cartella_ / "a"),
+              (std::vector<std::string>{"bersaglio.txt", "questo.txt",
+                                        "solo_qui", "sotto"}));
+  }
+#ifndef _WIN32  // Windows lists no folders
+  EXPECT_TRUE(elencata);
+  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "solo_qui"),
+            elencati.end());
+  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "rinominato"),
+            elencati.end());
+#else
+  EXPECT_FALSE(elencata);
+#endif
+  EXPECT_EQ(Voci(cartella_ / "d"), in_b);
+  EXPECT_EQ(Voci(cartella_ / "d" / "sotto"), std::vector<std::string>{});
+  EXPECT_EQ(Leggi("d/bersaglio.txt"), "vecchio");
 }
 
 TEST_F(FileSystemTest, MoveNeverReplaces) {

@@ -48,25 +48,24 @@ class SistemaWindows final : public TSistema {
   }
 
   bool EsisteFile(const TTesto& nome) override {
-    DWORD attributi = GetFileAttributesW(nome.c_str());
+    const TPosto posto = cartelle_.Posto(nome);
+    const DWORD attributi = AttributiDi(posto);
     if (attributi == INVALID_FILE_ATTRIBUTES) {
-      DWORD errore = GetLastError();
+      const DWORD errore = GetLastError();
       if (errore == ERROR_FILE_NOT_FOUND || errore == ERROR_PATH_NOT_FOUND ||
           errore == ERROR_INVALID_NAME) {
         return false;
       }
       // Access denied, a file held open, ...: the folder's listing decides.
-      WIN32_FIND_DATAW dati;
-      HANDLE ricerca = FindFirstFileW(nome.c_str(), &dati);
-      if (ricerca == INVALID_HANDLE_VALUE) return false;
-      FindClose(ricerca);
-      return (dati.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+      const DWORD elencati = AttributiElencati(posto);
+      return elencati != INVALID_FILE_ATTRIBUTES &&
+             (elencati & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
     if ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       if ((attributi & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
       // A link counts only when what it leads to can be opened.
-      HANDLE file = CreateFileW(nome.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+      HANDLE file = ApriIn(posto, FILE_GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                           FILE_NON_DIRECTORY_FILE);
       if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return true;
@@ -76,21 +75,28 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
+  // Through the source's handle (the link itself, if it is one), renamed
+  // into the folder found for |nome|.
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
-    if (MoveFileExW(origine.c_str(), nome.c_str(),
-                    sostituendo ? MOVEFILE_REPLACE_EXISTING : 0)) {
-      return TEsito::kFatto;
-    }
+    HANDLE file = ApriIn(cartelle_.Posto(origine), DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         FILE_OPEN,
+                         FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
+    if (file == INVALID_HANDLE_VALUE) return TEsito::kFallito;
+    const bool rinominato =
+        RinominaFile(file, cartelle_.Posto(nome), sostituendo);
     const DWORD errore = GetLastError();
+    CloseHandle(file);
+    if (rinominato) return TEsito::kFatto;
     if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
     if (errore != ERROR_NOT_SAME_DEVICE) return TEsito::kFallito;
-    const DWORD attributi = GetFileAttributesW(origine.c_str());
+    const DWORD attributi = AttributiDi(cartelle_.Posto(origine));
     if (attributi == INVALID_FILE_ATTRIBUTES ||
         (attributi & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       return TEsito::kAltroVolume;
     }
-    // A link: the system's own copy moves it as a link.
+    // A link: the system's own copy moves it as a link, by its paths.
     if (MoveFileExW(origine.c_str(), nome.c_str(),
                     (sostituendo ? MOVEFILE_REPLACE_EXISTING : 0) |
                         MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
@@ -101,8 +107,8 @@ class SistemaWindows final : public TSistema {
   }
 
   TEsito Riserva(const TTesto& nome) override {
-    HANDLE file = CreateFileW(nome.c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ApriIn(cartelle_.Posto(nome), FILE_GENERIC_WRITE, 0,
+                         FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (file != INVALID_HANDLE_VALUE) {
       CloseHandle(file);
       return TEsito::kFatto;
@@ -110,12 +116,20 @@ class SistemaWindows final : public TSistema {
     return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
   }
 
-  void TogliRiserva(const TTesto& nome) override { DeleteFileW(nome.c_str()); }
+  void TogliRiserva(const TTesto& nome) override {
+    HANDLE file =
+        ApriIn(cartelle_.Posto(nome), DELETE,
+               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+               FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) return;
+    SegnaDaCancellare(file, true);
+    CloseHandle(file);
+  }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override {
-    return NuovoFileWindows(origine, destinazione, scopo);
+    return NuovoFileWindows(&cartelle_, origine, destinazione, scopo);
   }
 
   // Opened for deletion, sharing with readers only: while it is looked at
@@ -123,10 +137,9 @@ class SistemaWindows final : public TSistema {
   // someone holds it open for writing. The link itself, if it is one.
   bool RimuoviSeIntatto(const TTesto& nome,
                         const TImpronta& impronta) override {
-    HANDLE file =
-        CreateFileW(nome.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = ApriIn(cartelle_.Posto(nome), DELETE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
+                         FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return false;
     TImpronta adesso;
     const bool tolto = LeggiImpronta(file, &adesso) && adesso == impronta &&
@@ -161,7 +174,8 @@ class SistemaWindows final : public TSistema {
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     TImpronta id_a, id_b;
-    return IdentitaDi(a, &id_a) && IdentitaDi(b, &id_b) && id_a == id_b;
+    return IdentitaDi(cartelle_.Posto(a), &id_a) &&
+           IdentitaDi(cartelle_.Posto(b), &id_b) && id_a == id_b;
   }
 
   std::uint64_t Nanosecondi() override {
@@ -188,6 +202,7 @@ class SistemaWindows final : public TSistema {
 
  private:
   HANDLE uscita_ = INVALID_HANDLE_VALUE;
+  TCartelle cartelle_;  // the folders of the run
 };
 
 }  // namespace

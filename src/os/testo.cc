@@ -22,4 +22,13 @@ TTesto CartellaDi(TVistaTesto nome) {
   return TTesto(nome.substr(0, fine));
 }
 
+TVistaTesto UltimaParteWindows(TVistaTesto nome) {
+  const TVistaTesto parte = nome.substr(InizioNome(nome));
+  constexpr TCarattere kLetterale[] = {'\\', '\\', '?', '\\', 0};
+  if (nome.starts_with(kLetterale)) return parte;
+  constexpr TCarattere kFinali[] = {'.', ' ', 0};
+  const std::size_t fine = parte.find_last_not_of(kFinali);
+  return fine == TVistaTesto::npos ? parte : parte.substr(0, fine + 1);
+}
+
 }  // namespace tolbex

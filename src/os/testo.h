@@ -39,6 +39,12 @@ std::size_t InizioNome(TVistaTesto nome);
 // Windows \, C:\ or C:); the empty text for the current folder.
 TTesto CartellaDi(TVistaTesto nome);
 
+// The last part of |nome| as Windows reads a path's last part: without the
+// dots and spaces that end it, which Windows drops (unless the path begins
+// with \\?\, taken as it is written, or nothing would be left). A view
+// into |nome|. Windows' rule, kept where both systems can test it.
+TVistaTesto UltimaParteWindows(TVistaTesto nome);
+
 // Native text from UTF-8: the same bytes on POSIX, UTF-16 on Windows.
 TTesto TestoUtf8(std::string_view utf8);
 

@@ -38,5 +38,34 @@ TEST(TestoTest, FolderOfAName) {
   }
 }
 
+// Windows drops the dots and spaces that end a path's last part, so a name
+// opened relative to its folder must drop them too, or it would make a file
+// that no ordinary path can reach.
+TEST(TestoTest, LastPartAsWindowsReadsIt) {
+  const struct {
+    const char* nome;
+    const char* parte;
+  } casi[] = {
+      {"report.txt", "report.txt"},
+      {"dati/report.txt. . ", "report.txt"},
+      {"report.", "report"},
+      {"a b .txt", "a b .txt"},
+      {".tolbex-ab12CD", ".tolbex-ab12CD"},
+      {"dati/", ""},
+      {"...", "..."},
+      {"dati/  ", "  "},
+#ifdef _WIN32
+      {"\\\\?\\C:\\dati\\report.", "report."},
+      {"C:\\dati\\report.", "report"},
+#else
+      {"\\\\?\\report.", "\\\\?\\report."},
+#endif
+  };
+  for (const auto& caso : casi) {
+    const TTesto nome = TestoUtf8(caso.nome);
+    EXPECT_EQ(UltimaParteWindows(nome), TestoUtf8(caso.parte)) << caso.nome;
+  }
+}
+
 }  // namespace
 }  // namespace tolbex
