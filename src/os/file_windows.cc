@@ -241,7 +241,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     HANDLE file =
         ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-               FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+               FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {
       // Gone: nothing to set aside.
       return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto

@@ -139,7 +139,7 @@ class SistemaWindows final : public TSistema {
                         const TImpronta& impronta) override {
     HANDLE file = ApriIn(cartelle_.Posto(nome), DELETE | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
-                         FILE_OPEN_REPARSE_POINT);
+                         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return false;
     TImpronta adesso;
     const bool tolto = LeggiImpronta(file, &adesso) && adesso == impronta &&
