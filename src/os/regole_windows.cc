@@ -1,0 +1,82 @@
+// Copyright 2026 The tolbex developers.
+//
+// Windows' rules, kept where both systems can test them.
+
+#include "os/regole_windows.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "os/testo.h"
+
+namespace tolbex {
+
+namespace {
+
+// The system's numbers (winnt.h, wincon.h, winerror.h).
+constexpr std::uint32_t kSurrogato = 0x20000000;  // IsReparseTagNameSurrogate
+constexpr std::uint32_t kCtrlC = 0;
+constexpr std::uint32_t kCtrlBreak = 1;
+constexpr std::uint32_t kChiusura = 2;
+constexpr std::uint32_t kSpegnimento = 6;
+constexpr std::uint32_t kErroreCondivisione = 32;  // ERROR_SHARING_VIOLATION
+constexpr std::uint32_t kErroreBlocco = 33;        // ERROR_LOCK_VIOLATION
+
+bool Lettera(TCarattere c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool Separatore(TCarattere c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool EUnCollegamento(std::uint32_t etichetta) {
+  return (etichetta & kSurrogato) != 0;
+}
+
+bool EventoTermina(std::uint32_t evento) {
+  return evento == kCtrlC || evento == kCtrlBreak || evento == kChiusura ||
+         evento == kSpegnimento;
+}
+
+int AttesaPerRitentare(std::uint32_t errore, int tentativo) {
+  if (errore != kErroreCondivisione && errore != kErroreBlocco) return -1;
+  // 10, 20, 40, 80 and 160 ms: 310 ms in all.
+  constexpr int kTentativi = 5;
+  if (tentativo < 1 || tentativo > kTentativi) return -1;
+  return 10 << (tentativo - 1);
+}
+
+TTesto PercorsoEsteso(TVistaTesto percorso) {
+  const bool prefisso = percorso.size() >= 4 && Separatore(percorso[0]) &&
+                        Separatore(percorso[1]) &&
+                        (percorso[2] == '?' || percorso[2] == '.') &&
+                        Separatore(percorso[3]);
+  if (prefisso) return TTesto(percorso);
+  constexpr TCarattere kLocale[] = {'\\', '\\', '?', '\\', 0};
+  if (percorso.size() >= 2 && Separatore(percorso[0]) &&
+      Separatore(percorso[1])) {
+    constexpr TCarattere kRete[] = {'\\', '\\', '?', '\\', 'U', 'N', 'C', 0};
+    TTesto esteso = kRete;
+    esteso.append(percorso.substr(1));
+    return esteso;
+  }
+  TTesto esteso = kLocale;
+  esteso.append(percorso);
+  return esteso;
+}
+
+bool NomeConFlusso(TVistaTesto nome) {
+  // A drive's colon: C: at the start, or after \\?\ or \\.\.
+  std::size_t da = 0;
+  if (nome.size() >= 2 && Lettera(nome[0]) && nome[1] == ':') {
+    da = 2;
+  } else if (nome.size() >= 6 && Separatore(nome[0]) && Separatore(nome[1]) &&
+             (nome[2] == '?' || nome[2] == '.') && Separatore(nome[3]) &&
+             Lettera(nome[4]) && nome[5] == ':') {
+    da = 6;
+  }
+  return nome.find(':', da) != TVistaTesto::npos;
+}
+
+}  // namespace tolbex

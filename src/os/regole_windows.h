@@ -1,0 +1,49 @@
+// Copyright 2026 The tolbex developers.
+
+#ifndef TOLBEX_OS_REGOLE_WINDOWS_H_
+#define TOLBEX_OS_REGOLE_WINDOWS_H_
+
+#include <cstdint>
+
+#include "os/testo.h"
+
+namespace tolbex {
+
+// Windows' rules that Wine does not keep, written without the system's
+// headers so that both systems build and test them: the codes are the
+// system's own numbers.
+
+// True when a reparse point with |etichetta| stands for another name (a
+// symbolic link, a junction: the tag's name-surrogate bit), and so is moved
+// as a link. Other reparse points (cloud placeholders, deduplicated or
+// compressed files) hold a file's data, and are moved as the file.
+bool EUnCollegamento(std::uint32_t etichetta);
+
+// True when the console event |evento| ends a run: Ctrl+C, Ctrl+Break, the
+// console closed, the system shutting down. A user logging off does not: a
+// run that a service started must outlive the log-off of whoever it was,
+// and the system ends a user's own programs at log-off anyway.
+bool EventoTermina(std::uint32_t evento);
+
+// How many milliseconds to wait before trying again, the |tentativo|-th
+// time (from 1), a call that destroys nothing and failed with the system
+// error |errore|; -1 when it is not tried again. Only sharing and lock
+// violations are: a file just written is held for a moment by whoever
+// looks at new files (antivirus, the indexer, a sync client). Bounded: a
+// few tries, a fraction of a second in all.
+int AttesaPerRitentare(std::uint32_t errore, int tentativo);
+
+// |percorso|, a full path as GetFullPathNameW gives it, in the form that
+// takes it past MAX_PATH: C:\a as \\?\C:\a, \\server\share\a as
+// \\?\UNC\server\share\a. A path that has its prefix already, or names a
+// device (\\.\), is left as it is.
+TTesto PercorsoEsteso(TVistaTesto percorso);
+
+// True when |nome| holds a colon that is not its drive's (C:, \\?\C:): on
+// Windows "a:b" names the stream b of the file a, so such a name would
+// put the data in a stream of another file.
+bool NomeConFlusso(TVistaTesto nome);
+
+}  // namespace tolbex
+
+#endif  // TOLBEX_OS_REGOLE_WINDOWS_H_

@@ -1,0 +1,121 @@
+// Copyright 2026 The tolbex developers.
+
+#include "os/regole_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ios>
+
+#include "os/testo.h"
+
+namespace tolbex {
+namespace {
+
+// Only the tags that stand for another name are links: a cloud placeholder
+// or a deduplicated file moved as a link would leave its data behind.
+TEST(RegoleWindowsTest, LinksAreTheTagsThatStandForAName) {
+  const struct {
+    std::uint32_t etichetta;
+    bool collegamento;
+  } casi[] = {
+      {0xA000000C, true},   // IO_REPARSE_TAG_SYMLINK
+      {0xA0000003, true},   // IO_REPARSE_TAG_MOUNT_POINT, a junction
+      {0xA000001D, true},   // IO_REPARSE_TAG_LX_SYMLINK
+      {0x9000001A, false},  // IO_REPARSE_TAG_CLOUD, OneDrive's placeholder
+      {0x9000601A, false},  // IO_REPARSE_TAG_CLOUD_6
+      {0x80000013, false},  // IO_REPARSE_TAG_DEDUP
+      {0x80000017, false},  // IO_REPARSE_TAG_WOF
+      {0x80000023, false},  // IO_REPARSE_TAG_AF_UNIX
+      {0x8000001B, false},  // IO_REPARSE_TAG_APPEXECLINK
+      {0, false},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(EUnCollegamento(caso.etichetta), caso.collegamento)
+        << std::hex << caso.etichetta;
+  }
+}
+
+TEST(RegoleWindowsTest, EventsThatEndARun) {
+  const struct {
+    std::uint32_t evento;
+    bool termina;
+  } casi[] = {
+      {0, true},   // CTRL_C_EVENT
+      {1, true},   // CTRL_BREAK_EVENT
+      {2, true},   // CTRL_CLOSE_EVENT
+      {5, false},  // CTRL_LOGOFF_EVENT: a service's run goes on
+      {6, true},   // CTRL_SHUTDOWN_EVENT
+      {3, false}, {7, false},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(EventoTermina(caso.evento), caso.termina) << caso.evento;
+  }
+}
+
+// Sharing and lock violations are tried again, a bounded number of times;
+// nothing else is.
+TEST(RegoleWindowsTest, WhatIsTriedAgain) {
+  for (const std::uint32_t errore : {32u, 33u}) {
+    int attesa = 0;
+    int tentativi = 0;
+    for (int t = 1; AttesaPerRitentare(errore, t) >= 0; ++t) {
+      EXPECT_GT(AttesaPerRitentare(errore, t), 0);
+      attesa += AttesaPerRitentare(errore, t);
+      ++tentativi;
+      ASSERT_LT(tentativi, 100);
+    }
+    EXPECT_GE(tentativi, 3) << errore;
+    EXPECT_LE(attesa, 500) << errore;
+  }
+  // Access denied, a name taken, a missing file, a full disk.
+  for (const std::uint32_t errore : {5u, 80u, 183u, 2u, 3u, 112u, 0u}) {
+    EXPECT_EQ(AttesaPerRitentare(errore, 1), -1) << errore;
+  }
+}
+
+TEST(RegoleWindowsTest, LongPathPrefix) {
+  const struct {
+    const char* percorso;
+    const char* esteso;
+  } casi[] = {
+      {"C:\\dati\\a", "\\\\?\\C:\\dati\\a"},
+      {"C:\\", "\\\\?\\C:\\"},
+      {"\\\\server\\share\\a", "\\\\?\\UNC\\server\\share\\a"},
+      {"\\\\?\\C:\\dati", "\\\\?\\C:\\dati"},
+      {"\\\\?\\UNC\\server\\share", "\\\\?\\UNC\\server\\share"},
+      {"\\\\.\\NUL", "\\\\.\\NUL"},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(PercorsoEsteso(TestoUtf8(caso.percorso)), TestoUtf8(caso.esteso))
+        << caso.percorso;
+  }
+}
+
+// A colon past the drive's would name a stream: questo_12:30.txt is the
+// stream 30.txt of a file questo_12.
+TEST(RegoleWindowsTest, ColonsThatNameAStream) {
+  const struct {
+    const char* nome;
+    bool flusso;
+  } casi[] = {
+      {"questo.txt", false},
+      {"C:questo.txt", false},
+      {"C:\\dati\\questo.txt", false},
+      {"\\\\?\\C:\\dati\\questo.txt", false},
+      {"\\\\server\\share\\questo.txt", false},
+      {"questo_12:30.txt", true},
+      {"C:\\dati\\questo_12:30.txt", true},
+      {"C:questo:x", true},
+      {"dati:x\\questo.txt", true},
+      {"a.txt:Zone.Identifier", true},
+      {"1:questo.txt", true},
+      {"\\\\?\\C:\\a:b", true},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(NomeConFlusso(TestoUtf8(caso.nome)), caso.flusso) << caso.nome;
+  }
+}
+
+}  // namespace
+}  // namespace tolbex
