@@ -116,7 +116,13 @@ primo() {
 # package. Through qemu-user, where each run of the 32-bit program costs
 # about a minute, that one runs only what it alone can show (the
 # windows-x86-qemu test preset; build/sezioni.md says what).
-prefisso() { "cmake/$1" wineboot --init >/dev/null 2>&1 || true; }
+# Wine, unlike Windows, hides a file by its leading dot: told not to, it
+# shows the hidden attribute as the tool sets it.
+prefisso() {
+  "cmake/$1" wineboot --init >/dev/null 2>&1 || true
+  "cmake/$1" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
+    >/dev/null 2>&1 || true
+}
 x86_qemu() {
   cmake --preset windows-x86 && cmake --build --preset windows-x86 &&
     ctest --preset windows-x86-qemu && cpack --preset windows-x86

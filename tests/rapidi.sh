@@ -193,6 +193,32 @@ $shm/x.txt -s -d'x/x'
 CASES
   rm -r src "$shm"
 
+  # A colon past the drive's would name a data stream of another file on
+  # NTFS (q_a:b.txt, the stream b.txt of q_a): refused before anything is
+  # made, the source and that file as they were. A one-letter name is a
+  # name, not a drive.
+  printf 'SRC\n' >q.txt
+  printf 'ALTRO\n' >q_a
+  while read -r what opts; do
+    # shellcheck disable=SC2086
+    tolbex $opts "-d'a:b'" q.txt
+    expect "$opts, a colon in the new name" 0 \
+      "Errore durante la $what in \"q_a:b.txt\".$nl$nl"
+    [ "$(ls -A | xargs)" = "q.txt q_a" ] && [ "$(cat q.txt)" = SRC ] &&
+      [ "$(cat q_a)" = ALTRO ] && ok ||
+      fail "$opts, a colon in the new name: $(ls -A | xargs)"
+  done <<CASES
+copia -c
+rinomina
+copia -s -c
+rinomina -s
+CASES
+  printf 'A\n' >a
+  tolbex -c -n a
+  expect "a one-letter name" 0 "$(copied a_001)$nl$nl"
+  [ "$(cat a_001)" = A ] && ok || fail "a one-letter name: its copy"
+  rm q.txt q_a a a_001
+
   # A file that another program holds open for writing (a log), in each
   # share mode that lets others read: -c copies it, as the system's own
   # copy does; a move to another volume leaves it where it is, with its

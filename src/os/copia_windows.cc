@@ -102,8 +102,28 @@ void CopiaAttributiEstesi(HANDLE sorgente, HANDLE nuovo) {
                     nullptr, TRUE) != 0) {
     return;
   }
-  static_cast<void>(NtSetEaFile(nuovo, &stato, attributi.data(),
-                                static_cast<ULONG>(stato.Information)));
+  const auto dimensione_elenco = static_cast<ULONG>(stato.Information);
+  if (NtSetEaFile(nuovo, &stato, attributi.data(), dimensione_elenco) == 0) {
+    return;
+  }
+  // All or nothing: one that a program may not set (the kernel's own,
+  // $KERNEL.*) refuses the list. Then one at a time, each on its own.
+  std::size_t inizio = 0;
+  while (inizio + sizeof(FILE_FULL_EA_INFORMATION) <= dimensione_elenco) {
+    auto* voce =
+        reinterpret_cast<FILE_FULL_EA_INFORMATION*>(attributi.data() + inizio);
+    const ULONG prossima = voce->NextEntryOffset;
+    const std::size_t dimensione_voce =
+        prossima != 0 ? prossima
+                      : offsetof(FILE_FULL_EA_INFORMATION, EaName) +
+                            voce->EaNameLength + 1 + voce->EaValueLength;
+    if (inizio + dimensione_voce > dimensione_elenco) return;
+    voce->NextEntryOffset = 0;
+    static_cast<void>(
+        NtSetEaFile(nuovo, &stato, voce, static_cast<ULONG>(dimensione_voce)));
+    if (prossima == 0) return;
+    inizio += prossima;
+  }
 }
 
 bool ScriviAttributi(HANDLE file, FILE_BASIC_INFO info) {

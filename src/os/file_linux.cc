@@ -411,6 +411,8 @@ TImpronta ImprontaDi(const struct stat& st) {
   impronta.dimensione = static_cast<std::uint64_t>(st.st_size);
   impronta.cambiamento =
       std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  impronta.scrittura =
+      std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
   return impronta;
 }
 

@@ -50,11 +50,13 @@ bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
 // copied.
 class TOrigine {
  public:
-  explicit TOrigine(const TPosto& posto)
-      : file_(ApriIn(posto, FILE_GENERIC_READ,
+  explicit TOrigine(const TPosto& posto) {
+    Ritentando([this, &posto] {
+      file_ = ApriIn(posto, FILE_GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     FILE_OPEN,
-                     FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY)) {
+                     FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+      return file_ != INVALID_HANDLE_VALUE;
+    });
     if (file_ != INVALID_HANDLE_VALUE &&
         (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
                                        sizeof info_) ||
@@ -137,12 +139,15 @@ class TNuovoFileWindows final : public TNuovoFile {
   TNuovoFileWindows(TCartelle* cartelle, std::unique_ptr<TOrigine> origine,
                     HANDLE cartella, bool spostamento)
       : cartelle_(cartelle),
+        cartella_(cartella),
         origine_(std::move(origine)),
         spostamento_(spostamento) {
-    tolbex::CreaNascosto(TTesto(), [this, cartella](const TTesto& n) {
-      file_ = ApriIn(TPosto{cartella, n},
-                     FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
-                     FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+    nascosto_ = tolbex::CreaNascosto(TTesto(), [this,
+                                                cartella](const TTesto& n) {
+      file_ =
+          ApriIn(TPosto{cartella, n},
+                 FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                 FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN);
       if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
       return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
     });
@@ -159,8 +164,14 @@ class TNuovoFileWindows final : public TNuovoFile {
       }
     }
     // Where the mark cannot be set, nothing could remove the file after a
-    // kill: it is not written.
-    if (!SegnaDaCancellare(file_, true)) Chiudi();
+    // kill: it is not written, and goes now, by the older way of deleting
+    // on close, should the file system know only that.
+    if (!SegnaDaCancellare(file_, true)) {
+      Chiudi();
+      HANDLE vuoto = ApriIn(TPosto{cartella, nascosto_}, DELETE, 0, FILE_OPEN,
+                            FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE);
+      if (vuoto != INVALID_HANDLE_VALUE) CloseHandle(vuoto);
+    }
   }
   ~TNuovoFileWindows() override { Chiudi(); }
 
@@ -180,9 +191,8 @@ class TNuovoFileWindows final : public TNuovoFile {
       copia.LastAccessTime = info.LastAccessTime;
     }
     copia.LastWriteTime = info.LastWriteTime;
-    copia.FileAttributes = info.FileAttributes & kAttributiCopiati &
-                           ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     attributi_ = info.FileAttributes;
+    copia.FileAttributes = AttributiNominato() | FILE_ATTRIBUTE_HIDDEN;
     if ((spostamento_ && !sorgente.Impronta(&impronta_)) ||
         !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi()) {
       return false;
@@ -206,10 +216,22 @@ class TNuovoFileWindows final : public TNuovoFile {
   // which a kill must not leave free, the mark goes first, and a kill
   // between these two calls leaves the whole file under its hidden name.
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
+    // Shown once named: hidden while under its hidden name, which Windows,
+    // unlike Wine, does not hide by its dot.
+    if (!MostraNome()) return TEsito::kFallito;
     if (!sostituendo) {
-      if (RinominaFile(file_, cartelle_->Posto(nome), false)) {
-        if (SegnaDaCancellare(file_, false)) return TEsito::kFatto;
-        // Still marked, it would go with its handle: the name is let go.
+      if (Ritentando([this, &nome] {
+            return RinominaFile(file_, cartelle_->Posto(nome), false);
+          })) {
+        if (MarchioTolto(file_)) return TEsito::kFatto;
+        // Still marked, it would go with its handle, named: it takes its
+        // hidden name back, marked, and the name is reserved and replaced,
+        // which checks the mark before the rename. Where it cannot, the
+        // name is let go with it.
+        if (SegnaDaCancellare(file_, true) &&
+            RinominaFile(file_, TPosto{cartella_, nascosto_}, false)) {
+          return TEsito::kInPiuPassi;
+        }
         Chiudi();
         return TEsito::kFallito;
       }
@@ -217,7 +239,10 @@ class TNuovoFileWindows final : public TNuovoFile {
       if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
       return Occupato(errore) ? TEsito::kOccupato : TEsito::kFallito;
     }
-    if (!SegnaDaCancellare(file_, false)) return TEsito::kFallito;
+    if (!MarchioTolto(file_)) {
+      SegnaDaCancellare(file_, true);
+      return TEsito::kFallito;
+    }
     if (RinominaFile(file_, cartelle_->Posto(nome), true)) {
       return TEsito::kFatto;
     }
@@ -238,10 +263,14 @@ class TNuovoFileWindows final : public TNuovoFile {
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     const TPosto posto = cartelle_->Posto(nome);
-    HANDLE file =
-        ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-               FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Ritentando([&file, &posto] {
+      file =
+          ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+      return file != INVALID_HANDLE_VALUE;
+    });
     if (file == INVALID_HANDLE_VALUE) {
       // Gone: nothing to set aside.
       return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto
@@ -263,8 +292,12 @@ class TNuovoFileWindows final : public TNuovoFile {
   }
 
   // Through its handle: no other file that took the name meanwhile can be
-  // hit.
+  // hit. It takes its hidden name back first: a file marked for deletion
+  // keeps its name until the last handle on it closes, and another
+  // program (an indexer, an antivirus) may hold one, while the old target
+  // must have the name back at once.
   void Togli() override {
+    RinominaFile(file_, TPosto{cartella_, nascosto_}, false);
     if (SegnaDaCancellare(file_, true)) Chiudi();
   }
 
@@ -278,6 +311,22 @@ class TNuovoFileWindows final : public TNuovoFile {
   const TImpronta& Origine() const override { return impronta_; }
 
  private:
+  // The attributes it keeps once named, but the read-only one (Finisci).
+  DWORD AttributiNominato() const {
+    return attributi_ & kAttributiCopiati &
+           ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  }
+
+  // Takes away the hidden attribute it was made with, unless its source
+  // has it.
+  bool MostraNome() {
+    if (mostrato_) return true;
+    FILE_BASIC_INFO copia = {};
+    copia.FileAttributes = AttributiNominato();
+    mostrato_ = ScriviAttributi(file_, copia);
+    return mostrato_;
+  }
+
   // Copies each named stream of the source made on the new file, and lets
   // it go.
   bool ScriviFlussi() {
@@ -304,11 +353,14 @@ class TNuovoFileWindows final : public TNuovoFile {
   }
 
   TCartelle* const cartelle_;                // the run's folders
+  HANDLE cartella_;                          // its own, the run's
+  TTesto nascosto_;                          // its hidden name there
   const std::unique_ptr<TOrigine> origine_;  // open since the file was made
   const bool spostamento_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::vector<std::pair<TFlusso, HANDLE>> flussi_;  // made, not yet written
   DWORD attributi_ = 0;                             // the source's
+  bool mostrato_ = false;  // its hidden attribute taken away
   TImpronta impronta_;
 };
 
@@ -324,6 +376,7 @@ bool LeggiImpronta(HANDLE file, TImpronta* impronta) {
   }
   impronta->dimensione = static_cast<std::uint64_t>(dimensione.QuadPart);
   impronta->cambiamento = info.ChangeTime.QuadPart;
+  impronta->scrittura = info.LastWriteTime.QuadPart;
   return true;
 }
 
@@ -343,7 +396,7 @@ std::unique_ptr<TNuovoFile> NuovoFileWindows(TCartelle* cartelle,
                                              const TTesto& destinazione,
                                              TScopo scopo) {
   auto sorgente = std::make_unique<TOrigine>(cartelle->Posto(origine));
-  HANDLE cartella = cartelle->Cartella(CartellaDi(destinazione));
+  HANDLE cartella = cartelle->Posto(destinazione).cartella;
   if (!sorgente->aperta() || cartella == nullptr) return nullptr;
   auto nuovo = std::make_unique<TNuovoFileWindows>(
       cartelle, std::move(sorgente), cartella, scopo == TScopo::kSpostamento);

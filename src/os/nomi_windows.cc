@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "os/nascosti.h"
+#include "os/regole_windows.h"
 #include "os/testo.h"
 
 // The system's own call that lists a folder.
@@ -31,6 +32,14 @@ namespace tolbex {
 
 bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
+}
+
+bool Collegamento(HANDLE file) {
+  FILE_ATTRIBUTE_TAG_INFO info;
+  return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info,
+                                      sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         EUnCollegamento(info.ReparseTag);
 }
 
 namespace {
@@ -60,6 +69,19 @@ std::wstring_view Resto(const TTesto& percorso, const TTesto& base) {
     resto.remove_prefix(1);
   }
   return resto;
+}
+
+// The full path of |percorso|, or |percorso| should the system not give it.
+TTesto Completo(const TTesto& percorso) {
+  std::vector<wchar_t> completo(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(percorso.c_str(), static_cast<DWORD>(completo.size()),
+                         completo.data(), nullptr);
+    if (n == 0) return percorso;
+    if (n < completo.size()) return TTesto(completo.data(), n);
+    completo.resize(n);
+  }
 }
 
 // True when |resto|, a path below a folder, reads as it is written, so that
@@ -114,6 +136,10 @@ HANDLE TCartelle::Cartella(const TTesto& percorso) {
     // "C:" is the current folder of drive C, as "C:." says.
     TTesto aprire = percorso.empty() ? L"." : percorso;
     if (aprire.back() == L':') aprire += L'.';
+    // Past MAX_PATH, where only the prefixed form reaches, unless the
+    // system is told to take long paths.
+    if (aprire.size() >= MAX_PATH - 12)
+      aprire = PercorsoEsteso(Completo(aprire));
     handle = CreateFileW(aprire.c_str(), kAccesso | SYNCHRONIZE, kCondivisione,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr);
@@ -132,24 +158,28 @@ HANDLE TCartelle::Cartella(const TTesto& percorso) {
 
 TPosto TCartelle::Posto(const TTesto& nome) {
   TPosto posto;
-  posto.cartella = Cartella(CartellaDi(nome));
   posto.nome = UltimaParteWindows(nome);
+  if (NomeConFlusso(nome)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return posto;
+  }
+  posto.cartella = Cartella(CartellaDi(nome));
   return posto;
 }
 
 HANDLE ApriIn(const TPosto& posto, ACCESS_MASK accesso, ULONG condivisione,
-              ULONG disposizione, ULONG opzioni) {
+              ULONG disposizione, ULONG opzioni, ULONG attributi) {
   if (posto.cartella == nullptr) return INVALID_HANDLE_VALUE;  // error kept
   UNICODE_STRING nome = NomeNt(posto.nome);
-  OBJECT_ATTRIBUTES attributi;
-  InitializeObjectAttributes(&attributi, &nome, OBJ_CASE_INSENSITIVE,
+  OBJECT_ATTRIBUTES oggetto;
+  InitializeObjectAttributes(&oggetto, &nome, OBJ_CASE_INSENSITIVE,
                              posto.cartella, nullptr);
   IO_STATUS_BLOCK stato;
   HANDLE file = nullptr;
-  if (!Riuscito(NtCreateFile(
-          &file, accesso | SYNCHRONIZE, &attributi, &stato, nullptr,
-          FILE_ATTRIBUTE_NORMAL, condivisione, disposizione,
-          opzioni | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0))) {
+  if (!Riuscito(NtCreateFile(&file, accesso | SYNCHRONIZE, &oggetto, &stato,
+                             nullptr, attributi, condivisione, disposizione,
+                             opzioni | FILE_SYNCHRONOUS_IO_NONALERT, nullptr,
+                             0))) {
     return INVALID_HANDLE_VALUE;
   }
   return file;
@@ -196,23 +226,64 @@ DWORD AttributiElencati(const TPosto& posto) {
       ->FileAttributes;
 }
 
-// The system's own call, not SetFileInformationByHandle, which makes the
-// name a full path of the current folder (Wine), whatever its root.
-bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo) {
-  if (nome.cartella == nullptr) return false;  // error kept
+namespace {
+
+// Renames |file| to |nome| by the information class |classe|, with
+// |opzioni| (FileRenameInformationEx's flags) or |sostituendo|
+// (FileRenameInformation's).
+NTSTATUS Rinomina(HANDLE file, const TPosto& nome, bool sostituendo,
+                  FILE_INFORMATION_CLASS classe, ULONG opzioni) {
   const std::size_t dimensione =
       sizeof(FILE_RENAME_INFORMATION) + nome.nome.size() * sizeof(wchar_t);
   std::vector<unsigned char> spazio(dimensione, 0);
   auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(spazio.data());
-  info->ReplaceIfExists = sostituendo ? TRUE : FALSE;
+  // FILE_RENAME_INFORMATION_EX puts its ULONG of flags where the older
+  // structure has its BOOLEAN, padded to the same size.
+  if (opzioni != 0) {
+    std::memcpy(spazio.data(), &opzioni, sizeof opzioni);
+  } else {
+    info->ReplaceIfExists = sostituendo ? TRUE : FALSE;
+  }
   info->RootDirectory = nome.cartella;
   info->FileNameLength = static_cast<ULONG>(nome.nome.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, nome.nome.data(),
               nome.nome.size() * sizeof(wchar_t));
   IO_STATUS_BLOCK stato;
-  return Riuscito(NtSetInformationFile(file, &stato, info,
-                                       static_cast<ULONG>(dimensione),
-                                       FileRenameInformation));
+  return NtSetInformationFile(file, &stato, info,
+                              static_cast<ULONG>(dimensione), classe);
+}
+
+}  // namespace
+
+// The system's own call, not SetFileInformationByHandle, which makes the
+// name a full path of the current folder (Wine), whatever its root. A
+// replacing rename asks first for POSIX semantics (Windows 10 1607 and
+// later, NTFS): the old target's name goes even while others hold it open
+// (the indexer, an antivirus, a preview), where the older call is refused.
+bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo) {
+  if (nome.cartella == nullptr) return false;  // error kept
+  if (sostituendo) {
+    // FileRenameInformationEx, past the end of the headers' list of
+    // classes: set as the number the system reads.
+    FILE_INFORMATION_CLASS classe;
+    constexpr ULONG kFileRenameInformationEx = 65;
+    static_assert(sizeof classe == sizeof kFileRenameInformationEx);
+    std::memcpy(&classe, &kFileRenameInformationEx, sizeof classe);
+    constexpr ULONG kSostituisci = 0x1;  // FILE_RENAME_REPLACE_IF_EXISTS
+    constexpr ULONG kPosix = 0x2;        // FILE_RENAME_POSIX_SEMANTICS
+    const NTSTATUS esito =
+        Rinomina(file, nome, true, classe, kSostituisci | kPosix);
+    // Where the system or the file system does not know it, the older one.
+    constexpr auto kClasseIgnota = static_cast<NTSTATUS>(0xC0000003L);
+    constexpr auto kNonGestito = static_cast<NTSTATUS>(0xC00000BBL);
+    constexpr auto kNonFatto = static_cast<NTSTATUS>(0xC0000002L);
+    constexpr auto kParametro = static_cast<NTSTATUS>(0xC000000DL);
+    if (esito != kClasseIgnota && esito != kNonGestito && esito != kNonFatto &&
+        esito != kParametro) {
+      return Riuscito(esito);
+    }
+  }
+  return Riuscito(Rinomina(file, nome, sostituendo, FileRenameInformation, 0));
 }
 
 bool SegnaDaCancellare(HANDLE file, bool cancellare) {
@@ -220,6 +291,14 @@ bool SegnaDaCancellare(HANDLE file, bool cancellare) {
   info.DeleteFile = cancellare ? TRUE : FALSE;
   return SetFileInformationByHandle(file, FileDispositionInfo, &info,
                                     sizeof info) != 0;
+}
+
+bool MarchioTolto(HANDLE file) {
+  FILE_STANDARD_INFO info;
+  return SegnaDaCancellare(file, false) &&
+         GetFileInformationByHandleEx(file, FileStandardInfo, &info,
+                                      sizeof info) &&
+         !info.DeletePending;
 }
 
 bool LeggiCasuali(unsigned char* dati, std::size_t quanti) {

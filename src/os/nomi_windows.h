@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/regole_windows.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -43,7 +44,8 @@ class TCartelle {
 
   // Where |nome| is: its folder (CartellaDi) and its last part as Windows
   // reads it (UltimaParteWindows), a view into |nome|. On failure, the
-  // folder null and the last error set.
+  // folder null and the last error set: ERROR_INVALID_NAME for a name
+  // that would name a stream (NomeConFlusso), which no call takes.
   TPosto Posto(const TTesto& nome);
 
  private:
@@ -58,11 +60,12 @@ class TCartelle {
 // Opens |posto| relative to its folder, as CreateFileW opens a path:
 // |accesso| (SYNCHRONIZE added), |condivisione|, |disposizione| (FILE_OPEN,
 // FILE_CREATE) and the system's |opzioni| (FILE_OPEN_REPARSE_POINT,
-// FILE_NON_DIRECTORY_FILE, ...), for synchronous reads and writes. The
-// handle, or INVALID_HANDLE_VALUE with the last error set as CreateFileW
-// sets it.
+// FILE_NON_DIRECTORY_FILE, ...), for synchronous reads and writes; a file
+// it makes has |attributi|. The handle, or INVALID_HANDLE_VALUE with the
+// last error set as CreateFileW sets it.
 HANDLE ApriIn(const TPosto& posto, ACCESS_MASK accesso, ULONG condivisione,
-              ULONG disposizione, ULONG opzioni);
+              ULONG disposizione, ULONG opzioni,
+              ULONG attributi = FILE_ATTRIBUTE_NORMAL);
 
 // The attributes of |posto|, the link itself if it is one, as
 // GetFileAttributesW gives them: INVALID_FILE_ATTRIBUTES, with the last
@@ -74,6 +77,28 @@ DWORD AttributiDi(const TPosto& posto);
 // denied, a file held open): INVALID_FILE_ATTRIBUTES when it lists none.
 DWORD AttributiElencati(const TPosto& posto);
 
+// True when the open |file| (opened with FILE_OPEN_REPARSE_POINT) is a
+// link: a reparse point whose tag stands for another name (EUnCollegamento).
+bool Collegamento(HANDLE file);
+
+// Calls |chiamata| (true when it succeeded; when not, the last error set)
+// again while it fails for a moment's reason (AttesaPerRitentare), waiting
+// between tries; the last error as the last try left it. Only for calls
+// whose failure changes nothing.
+template <typename TChiamata>
+bool Ritentando(const TChiamata& chiamata) {
+  for (int tentativo = 1;; ++tentativo) {
+    if (chiamata()) return true;
+    const DWORD errore = GetLastError();
+    const int attesa = AttesaPerRitentare(errore, tentativo);
+    if (attesa < 0) {
+      SetLastError(errore);
+      return false;
+    }
+    Sleep(static_cast<DWORD>(attesa));
+  }
+}
+
 // True when |errore| says that the target's name is taken.
 bool Occupato(DWORD errore);
 
@@ -84,6 +109,12 @@ bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo);
 // Marks the open |file| to be deleted when its last handle closes, or takes
 // the mark back. The handle needs DELETE access.
 bool SegnaDaCancellare(HANDLE file, bool cancellare);
+
+// Takes back the mark of SegnaDaCancellare(file, true), and asks whether
+// it holds: true only when the system then says that the file is no longer
+// to be deleted. Some file systems' drivers have said yes to the mark's
+// removal and deleted the file on its close all the same.
+bool MarchioTolto(HANDLE file);
 
 }  // namespace tolbex
 

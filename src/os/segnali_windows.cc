@@ -1,7 +1,8 @@
 // Copyright 2026 The tolbex developers.
 //
-// Windows' console events in the place of signals: Ctrl+C, Ctrl+Break and
-// the console closed, steps, the progress line they clear.
+// Windows' console events in the place of signals: Ctrl+C, Ctrl+Break, the
+// console closed and the system shut down, steps, the progress line they
+// clear.
 
 #include "os/segnali_windows.h"
 
@@ -12,6 +13,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "os/regole_windows.h"
 
 namespace tolbex {
 
@@ -40,7 +43,9 @@ int g_passi = 0;
 // How many characters the line of MostraRiga covers; 0 when none shows.
 std::atomic<std::size_t> g_riga{0};
 
-BOOL WINAPI AllaFine(DWORD /*evento*/) {
+BOOL WINAPI AllaFine(DWORD evento) {
+  // Handled, and the run goes on: the default handler would end it.
+  if (!EventoTermina(evento)) return TRUE;
   AcquireSRWLockExclusive(&g_passo);  // never given back
   if (g_riga.load() > 0) ScriviRiga(std::wstring_view());
   TerminateProcess(GetCurrentProcess(),

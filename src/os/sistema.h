@@ -119,14 +119,17 @@ class TFileDaCollocare {
 
 // How a file stood when it was seen: who it is, whatever its name (the
 // file system and the file's number there: Linux device and inode; Windows
-// the volume's serial number and the file identifier), its size, and when
-// it last changed (Linux: the inode's change time; Windows: ChangeTime).
-// Two prints of one file that nobody wrote to meanwhile are equal.
+// the volume's serial number and the file identifier), its size, when it
+// last changed (Linux: the inode's change time; Windows: ChangeTime, which
+// FAT never sets) and when it was last written (the modification time,
+// which every file system keeps, if only to two seconds). Two prints of one
+// file that nobody wrote to meanwhile are equal.
 struct TImpronta {
   std::uint64_t volume = 0;
   std::uint64_t file[2] = {0, 0};
   std::uint64_t dimensione = 0;
   std::int64_t cambiamento = 0;  // in the system's own units
+  std::int64_t scrittura = 0;    // in the system's own units
 
   friend bool operator==(const TImpronta&, const TImpronta&) = default;
 };

@@ -41,6 +41,28 @@ TEST(SistemaTest, ProgramNameWithoutFolders) {
 #endif
 }
 
+// A source rewritten in place, its size kept, must not pass for the file
+// copied: where the change time says nothing (FAT on Windows) or moves in
+// coarse steps, the write time still tells.
+TEST(SistemaTest, APrintTellsEveryChange) {
+  TImpronta prima;
+  prima.volume = 7;
+  prima.file[0] = 42;
+  prima.dimensione = 1000;
+  prima.cambiamento = 0;  // FAT: never set
+  prima.scrittura = 133'000'000'000'000'000;
+  TImpronta dopo = prima;
+  EXPECT_EQ(prima, dopo);
+  dopo.scrittura += 20'000'000;  // two seconds later, FAT's step
+  EXPECT_NE(prima, dopo);
+  dopo = prima;
+  dopo.cambiamento = 1;
+  EXPECT_NE(prima, dopo);
+  dopo = prima;
+  dopo.file[1] = 1;
+  EXPECT_NE(prima, dopo);
+}
+
 // The progress line is never drawn within a step, where it would wait for
 // the step itself (on Windows, for the lock the console's handler takes):
 // a build with the code's assertions stops there.

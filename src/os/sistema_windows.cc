@@ -79,23 +79,33 @@ class SistemaWindows final : public TSistema {
   // into the folder found for |nome|.
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
-    HANDLE file = ApriIn(cartelle_.Posto(origine), DELETE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         FILE_OPEN,
-                         FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
+    const TPosto posto = cartelle_.Posto(origine);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Ritentando([&file, &posto] {
+      file = ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    FILE_OPEN,
+                    FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
+      return file != INVALID_HANDLE_VALUE;
+    });
     if (file == INVALID_HANDLE_VALUE) return TEsito::kFallito;
+    // A rename that replaces nothing is tried again; one that replaces is
+    // not: it destroys what it replaces.
     const bool rinominato =
-        RinominaFile(file, cartelle_.Posto(nome), sostituendo);
+        sostituendo ? RinominaFile(file, cartelle_.Posto(nome), true)
+                    : Ritentando([this, file, &nome] {
+                        return RinominaFile(file, cartelle_.Posto(nome), false);
+                      });
     const DWORD errore = GetLastError();
+    const bool collegamento = !rinominato && Collegamento(file);
     CloseHandle(file);
     if (rinominato) return TEsito::kFatto;
     if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
     if (errore != ERROR_NOT_SAME_DEVICE) return TEsito::kFallito;
-    const DWORD attributi = AttributiDi(cartelle_.Posto(origine));
-    if (attributi == INVALID_FILE_ATTRIBUTES ||
-        (attributi & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-      return TEsito::kAltroVolume;
-    }
+    // A file, even one whose data a reparse point holds (a cloud
+    // placeholder, a deduplicated file), is copied and its source removed
+    // by the steps that check it.
+    if (!collegamento) return TEsito::kAltroVolume;
     // A link: the system's own copy moves it as a link, by its paths.
     if (MoveFileExW(origine.c_str(), nome.c_str(),
                     (sostituendo ? MOVEFILE_REPLACE_EXISTING : 0) |

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "os/processo.h"
 #include "os/sistema.h"
@@ -67,6 +70,86 @@ TEST_F(FileSystemTest, ExistenceOfHeldAndWildcardNames) {
   // A wildcard is no name: it must not find tenuto.txt.
   EXPECT_FALSE(sistema_.EsisteFile(Nome("tenuto.*")));
   EXPECT_FALSE(sistema_.EsisteFile(Nome("*")));
+}
+
+// On NTFS "questo_12:30.txt" is the stream 30.txt of a file questo_12: a
+// name with a colon past its drive's is refused before anything is made,
+// and no file that the folder part would name is touched.
+TEST_F(FileSystemTest, ANameThatWouldNameAStreamIsRefused) {
+  Scrivi("questo.txt", "dati");
+  Scrivi("questo_12", "altro");
+  const TTesto flusso = Nome("questo_12:30.txt");
+  EXPECT_FALSE(sistema_.EsisteFile(flusso));
+  EXPECT_EQ(sistema_.PreparaCopia(Nome("questo.txt"), flusso, nullptr),
+            nullptr);
+  EXPECT_EQ(sistema_.Rinomina(Nome("questo.txt"), flusso, false),
+            TEsito::kFallito);
+  EXPECT_EQ(sistema_.Rinomina(Nome("questo.txt"), flusso, true),
+            TEsito::kFallito);
+  EXPECT_FALSE(sistema_.PreparaSpostamento(Nome("questo.txt"), flusso, nullptr)
+                   ->Sostituisci(flusso));
+  EXPECT_EQ(Voci(), (std::vector<std::string>{"questo.txt", "questo_12"}));
+  EXPECT_EQ(Leggi("questo.txt"), "dati");
+  EXPECT_EQ(Leggi("questo_12"), "altro");
+}
+
+// A one-letter name is a name, not a drive: its copy takes its streams
+// from the file itself.
+TEST_F(FileSystemTest, AOneLetterName) {
+  Scrivi("a", "dati");
+  std::unique_ptr<TFileDaCollocare> copia =
+      sistema_.PreparaCopia(Nome("a"), Nome("a_001"), nullptr);
+  ASSERT_NE(copia, nullptr);
+  EXPECT_EQ(copia->Colloca(Nome("a_001")), TEsito::kFatto);
+  copia.reset();  // its handle, which shares nothing, closed
+  EXPECT_EQ(Leggi("a_001"), "dati");
+}
+
+// Windows does not hide a file by its leading dot: the new file is made
+// hidden, and shown once it has its name. Wine hides dot files unless its
+// prefix says ShowDotFiles; where it does, this cannot be told.
+TEST_F(FileSystemTest, TheNewFileIsHiddenUntilNamed) {
+  Scrivi(".punto", "");
+  if ((GetFileAttributesW(Nome(".punto").c_str()) & FILE_ATTRIBUTE_HIDDEN) !=
+      0) {
+    GTEST_SKIP() << "skipped: this system hides a file by its leading dot";
+  }
+  Scrivi("questo.txt", "dati");
+  const std::unique_ptr<TFileDaCollocare> copia =
+      sistema_.PreparaCopia(Nome("questo.txt"), Nome("b.txt"), nullptr);
+  ASSERT_NE(copia, nullptr);
+  WIN32_FIND_DATAW trovato;
+  HANDLE ricerca = FindFirstFileW(Nome(".tolbex-*").c_str(), &trovato);
+  ASSERT_NE(ricerca, INVALID_HANDLE_VALUE);
+  FindClose(ricerca);
+  EXPECT_NE(trovato.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(copia->Colloca(Nome("b.txt")), TEsito::kFatto);
+  EXPECT_EQ(GetFileAttributesW(Nome("b.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            0u);
+}
+
+// A folder deeper than MAX_PATH is reached, as Windows reaches it only by
+// the \\?\ form.
+TEST_F(FileSystemTest, APathPastMaxPath) {
+  std::filesystem::path profonda = cartella_;
+  while (profonda.native().size() < MAX_PATH + 20) {
+    profonda /= std::string(40, 'p');
+  }
+  // The test's own calls take the \\?\ form, which Windows needs there.
+  const std::filesystem::path estesa =
+      L"\\\\?\\" + std::filesystem::absolute(profonda).native();
+  std::filesystem::create_directories(estesa);
+  Scrivi(estesa / "questo.txt", "dati");
+  const TTesto origine = (profonda / "questo.txt").native();
+  ASSERT_GT(origine.size(), static_cast<std::size_t>(MAX_PATH));
+  const TTesto nuovo = (profonda / "questo_001.txt").native();
+  ASSERT_TRUE(sistema_.EsisteFile(origine));
+  std::unique_ptr<TFileDaCollocare> copia =
+      sistema_.PreparaCopia(origine, nuovo, nullptr);
+  ASSERT_NE(copia, nullptr);
+  EXPECT_EQ(copia->Colloca(nuovo), TEsito::kFatto);
+  copia.reset();
+  EXPECT_EQ(Leggi(estesa / "questo_001.txt"), "dati");
 }
 
 }  // namespace
