@@ -69,7 +69,8 @@ tolbex -n sotto/report
 expect "a name with a folder" 0 "$(renamed sotto/report_001)$nl$nl"
 rm -r sotto
 
-# Names past MAX_PATH (260 characters) work where the system allows them.
+# Names past MAX_PATH (260 characters) work, on Windows without the
+# system's LongPathsEnabled too.
 printf -v long '%s/' "$(printf '%060d' 1)" "$(printf '%060d' 2)" \
   "$(printf '%060d' 3)" "$(printf '%060d' 4)" "$(printf '%060d' 5)"
 mkdir -p "$long" && cp ../originale "${long}q.txt"
@@ -322,6 +323,46 @@ else
       fail "the folder's ACL: $(getfacl -cp share/a.txt 2>&1 | xargs)"
   fi
   rm -r share "$shm"
+
+  # -s across file systems whose old target will not go once replaced (its
+  # removal fails, and its one retry): the outcome line is the design's,
+  # the old data stay whole under a hidden name, and a terminal, only,
+  # is told which.
+  shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
+  if ! command -v strace >/dev/null || ! command -v script >/dev/null; then
+    echo "skipped: an old target that will not go (no strace or script here)"
+  elif [ "$(stat -c %d .)" = "$(stat -c %d "$shm")" ]; then
+    echo "skipped: an old target that will not go (/dev/shm is this file system)"
+  else
+    ln -s "$shm" r_x
+    for where in terminal file; do
+      printf 'SRC\n' >r.txt
+      printf 'OLD\n' >"$shm/y.txt"
+      # The source's removal is the first unlinkat, the old target's the
+      # next two.
+      set -- strace -qq -o /dev/null -e trace=unlinkat \
+        -e inject=unlinkat:error=EIO:when=2+ "$tool" -s "-d'x/y'" r.txt
+      if [ "$where" = terminal ]; then
+        on_terminal "$@"
+      else
+        "$@" >"$out" 2>"$err"
+        rc=$?
+      fi
+      left=$(cd "$shm" && ls -A .tolbex-* 2>/dev/null)
+      # The terminal shows the line's CR LF as CR CR LF.
+      want=
+      [ "$where" = file ] ||
+        want="I dati del vecchio file sono rimasti in \"r_x/$left\"."$'\r\r\n'
+      expect "an old target that will not go, $where" 0 \
+        "$(renamed r_x/y.txt)$nl$nl" "$want"
+      [ -n "$left" ] && [ "$(cat "$shm/$left")" = OLD ] &&
+        [ "$(cat "$shm/y.txt")" = SRC ] && [ ! -e r.txt ] && ok ||
+        fail "an old target that will not go, $where: $(ls -A "$shm" | xargs)"
+      rm -f "$shm"/.tolbex-*
+    done
+    rm r_x
+  fi
+  rm -r "$shm"
 fi
 cd .. && rm -r safe
 

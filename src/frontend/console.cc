@@ -155,6 +155,14 @@ TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
          TestoUtf8(std::string(" at ") + cifre + ".\r\n" + messaggio + "\r\n");
 }
 
+void ScriviRimasto(const TTesto& nome) {
+  TTesto riga = TestoUtf8("I dati del vecchio file sono rimasti in \"");
+  riga += nome;
+  riga += TestoUtf8("\".");
+  ScriviErrore(InPaginaCodice(riga, TPaginaCodice::kOem));
+  ScriviErrore(kFineRiga);
+}
+
 void RiportaErrore(TConsole* console, const Exception& e) {
   auto scrivi = [](const Exception& errore) {
     TTesto rapporto = TestoRapporto(errore, NomeProgramma(),

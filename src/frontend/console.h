@@ -82,6 +82,11 @@ void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
 TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
                      std::uint32_t posizione);
 
+// Tells standard error, in the OEM code page, that the data of an old
+// target stayed under |nome|: a line and its CR LF. For a person at a
+// terminal; standard output is not touched.
+void ScriviRimasto(const TTesto& nome);
+
 // Ends a run after |e|, which nothing handled: writes out the buffer (if
 // that fails, the new failure is the one reported), then writes the report
 // in the OEM code page and one more CR LF on standard error. The caller

@@ -60,6 +60,7 @@ TTesto NomeFile;
 TTesto NuovoNome;
 TTesto FormatoData;
 TOpzioni Opzioni;
+TTesto Rimasto;
 
 void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
                   const std::vector<TTesto>& argomenti) {
@@ -67,6 +68,7 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   Opzioni.clear();
   NomeFile.clear();
   NuovoNome.clear();
+  Rimasto.clear();
   FormatoData.clear();
 
   if (argomenti.size() < 2) {
@@ -158,6 +160,7 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
       riuscita = false;
     } else if (sostituisci) {
       riuscita = file->Sostituisci(NuovoNome);
+      Rimasto = file->Rimasto();
     } else {
       TEsito esito = file->Colloca(NuovoNome);
       while (esito == TEsito::kOccupato && altro_numero(&NuovoNome)) {
@@ -202,6 +205,12 @@ int EseguiProcesso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     return 1;
   }
   console->Svuota();  // a failure of this last write-out is ignored
+  // Standard output says what the design says, which scripts read; a
+  // person at a terminal is told, after it, where the data of an old
+  // target that could not be put back or removed are.
+  if (!Rimasto.empty() && sistema->LarghezzaTerminale() > 0) {
+    ScriviRimasto(Rimasto);
+  }
   return 0;
 }
 

@@ -19,6 +19,7 @@ extern TTesto NomeFile;     // the source name, as typed
 extern TTesto NuovoNome;    // the target name being built
 extern TTesto FormatoData;  // the option text under examination
 extern TOpzioni Opzioni;    // the option arguments
+extern TTesto Rimasto;      // where an old target stayed hidden, or empty
 
 // The main flow, once per run: the usage text with fewer than two
 // |argomenti|; otherwise the checks, the new name, the rename or copy and
@@ -27,7 +28,8 @@ extern TOpzioni Opzioni;    // the option arguments
 // ProcessFormatSettings when the date step runs (kept as they are when
 // |locale| is null), and with its eras.
 // Failed checks are reported by message; a failed console write raises
-// EInOutError, a clock outside the calendar EConvertError.
+// EInOutError, a clock outside the calendar EConvertError. A replacement
+// whose old target could be neither put back nor removed sets Rimasto.
 void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
                   const std::vector<TTesto>& argomenti);
 

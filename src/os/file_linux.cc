@@ -117,16 +117,17 @@ class TVecchioLinux final : public TVecchioBersaglio {
   TVecchioLinux(TNomeTenuto nascosto, TNomeTenuto nome)
       : nascosto_(std::move(nascosto)), nome_(std::move(nome)) {}
 
-  void Rimetti() override {
-    // Should even this fail, the old target is still whole, under its
-    // hidden name.
-    static_cast<void>(renameat(nascosto_.cartella, nascosto_.nome.c_str(),
-                               nome_.cartella, nome_.nome.c_str()));
+  bool Rimetti() override {
+    return renameat(nascosto_.cartella, nascosto_.nome.c_str(), nome_.cartella,
+                    nome_.nome.c_str()) == 0;
   }
 
-  void Elimina() override {
-    unlinkat(nascosto_.cartella, nascosto_.nome.c_str(), 0);
+  bool Elimina() override {
+    return unlinkat(nascosto_.cartella, nascosto_.nome.c_str(), 0) == 0 ||
+           errno == ENOENT;
   }
+
+  TTesto Nascosto() const override { return nascosto_.nome; }
 
  private:
   TNomeTenuto nascosto_;

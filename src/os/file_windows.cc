@@ -103,26 +103,31 @@ class TVecchioWindows final : public TVecchioBersaglio {
         cartella_(cartella),
         nome_(std::move(nome)),
         nuovo_(nuovo) {}
+
+  // Once it has its hidden name.
+  void Nascondi(TTesto nascosto) { nascosto_ = std::move(nascosto); }
   ~TVecchioWindows() override { CloseHandle(file_); }
 
   // The new file goes first: its name cannot be replaced while it is open.
-  void Rimetti() override {
+  bool Rimetti() override {
     nuovo_->Togli();
-    RinominaFile(file_, TPosto{cartella_, nome_}, false);
+    return RinominaFile(file_, TPosto{cartella_, nome_}, false);
   }
 
-  // Read-only or not.
-  void Elimina() override {
-    if (ScriviAttributi(file_, FILE_BASIC_INFO{})) {
-      SegnaDaCancellare(file_, true);
-    }
+  // Read-only or not; it goes as its handle closes.
+  bool Elimina() override {
+    return ScriviAttributi(file_, FILE_BASIC_INFO{}) &&
+           SegnaDaCancellare(file_, true);
   }
+
+  TTesto Nascosto() const override { return nascosto_; }
 
  private:
   HANDLE file_;
   HANDLE cartella_;    // its folder, the run's
   TTesto nome_;        // its own name there
   TNuovoFile* nuovo_;  // the file that took its name
+  TTesto nascosto_;    // its hidden name there
 };
 
 // A new file in the folder of a name, under a hidden name of the tool's,
@@ -278,15 +283,16 @@ class TNuovoFileWindows final : public TNuovoFile {
     }
     auto da_parte = std::make_unique<TVecchioWindows>(file, posto.cartella,
                                                       TTesto(posto.nome), this);
-    if (tolbex::CreaNascosto(TTesto(), [file, &posto](const TTesto& n) {
+    TTesto nascosto =
+        tolbex::CreaNascosto(TTesto(), [file, &posto](const TTesto& n) {
           if (RinominaFile(file, TPosto{posto.cartella, n}, false)) {
             return TEsito::kFatto;
           }
           return Occupato(GetLastError()) ? TEsito::kOccupato
                                           : TEsito::kFallito;
-        }).empty()) {
-      return TEsito::kFallito;
-    }
+        });
+    if (nascosto.empty()) return TEsito::kFallito;
+    da_parte->Nascondi(std::move(nascosto));
     *vecchio = std::move(da_parte);
     return TEsito::kFatto;
   }

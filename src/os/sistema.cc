@@ -81,16 +81,29 @@ TEsito NominaSenzaSostituire(TSistema* sistema, TNuovoFile* nuovo,
   });
 }
 
+// The name, beside |nome|, of the old target |vecchio| that stayed aside.
+TTesto NomeRimasto(const TTesto& nome, const TVecchioBersaglio& vecchio) {
+  return nome.substr(0, InizioNome(nome)) + vecchio.Nascosto();
+}
+
+// Puts the old target |vecchio| back under |nome|, trying twice; where it
+// stays aside, says so in |*rimasto|.
+void Rimetti(const TTesto& nome, TVecchioBersaglio* vecchio, TTesto* rimasto) {
+  if (!vecchio->Rimetti() && !vecchio->Rimetti()) {
+    *rimasto = NomeRimasto(nome, *vecchio);
+  }
+}
+
 // Puts |nuovo| in the place of the existing |nome|, the old target set
 // aside in |*vecchio|: swapped in where the file system can, the name never
 // free; else the old target set aside and the new file named, the name
 // free for that moment, and the old target put back should the naming
-// fail. A target gone meanwhile leaves |*vecchio| null and the name free,
-// which the new file takes, never replacing. False, nothing changed, when
-// it could not be done.
+// fail (where it cannot be, |*rimasto| names it). A target gone meanwhile
+// leaves |*vecchio| null and the name free, which the new file takes, never
+// replacing. False, nothing changed, when it could not be done.
 // REQUIRES: within a step, after TNuovoFile::Nascondi.
 bool Scambia(TSistema* sistema, TNuovoFile* nuovo, const TTesto& nome,
-             std::unique_ptr<TVecchioBersaglio>* vecchio) {
+             std::unique_ptr<TVecchioBersaglio>* vecchio, TTesto* rimasto) {
   TEsito esito = nuovo->Scambia(nome, vecchio);
   if (esito == TEsito::kInPiuPassi) {
     esito = nuovo->MettiDaParte(nome, vecchio);
@@ -100,7 +113,7 @@ bool Scambia(TSistema* sistema, TNuovoFile* nuovo, const TTesto& nome,
       // takes the name as it stands: it was freed an instant ago.
       if (nominato == TEsito::kInPiuPassi) nominato = nuovo->Nomina(nome, true);
       if (nominato != TEsito::kFatto) {
-        (*vecchio)->Rimetti();
+        Rimetti(nome, vecchio->get(), rimasto);
         vecchio->reset();
         return false;
       }
@@ -192,18 +205,21 @@ class TSpostamento final : public TFileDaCollocare {
       // The old target stays aside until the source is gone.
       std::unique_ptr<TVecchioBersaglio> vecchio;
       if (!nuovo_->Nascondi() ||
-          !Scambia(sistema_, nuovo_.get(), nome, &vecchio)) {
+          !Scambia(sistema_, nuovo_.get(), nome, &vecchio, &rimasto_)) {
         return false;
       }
       if (!nuovo_->NomeDurevole() || !TogliOrigine()) {
         if (vecchio != nullptr) {
-          vecchio->Rimetti();
+          Rimetti(nome, vecchio.get(), &rimasto_);
         } else {
           nuovo_->Togli();
         }
         return false;
       }
-      if (vecchio != nullptr) vecchio->Elimina();
+      // Replaced: an old target that will not go is told of, not undone.
+      if (vecchio != nullptr && !vecchio->Elimina() && !vecchio->Elimina()) {
+        rimasto_ = NomeRimasto(nome, *vecchio);
+      }
     }
     nuovo_->Finisci();
     return true;

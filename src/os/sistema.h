@@ -105,7 +105,8 @@ class TFileDaCollocare {
 
   // Replaces the existing |nome| with the file: afterwards the target is
   // either the new file or, on failure, as it was, and the source where it
-  // was. Returns true when it was replaced. A new file is on stable
+  // was (but for an old target that could be neither put back nor removed:
+  // Rimasto). Returns true when it was replaced. A new file is on stable
   // storage, data and name, before it replaces the target. A move across
   // file systems keeps the old target aside until the source is removed,
   // and puts it back should that fail, or should the source's name no
@@ -115,6 +116,15 @@ class TFileDaCollocare {
   // REQUIRES: the source and |nome| are not one file (TSistema::StessoFile),
   // and |nome| is the name the file was made for.
   virtual bool Sostituisci(const TTesto& nome) = 0;
+
+  // After Sostituisci: the name, in the folder of |nome| as it was written,
+  // under which the old target's data stayed hidden because they could be
+  // neither put back (the replacement failed) nor removed (it succeeded),
+  // each tried twice; empty when nothing stayed.
+  const TTesto& Rimasto() const { return rimasto_; }
+
+ protected:
+  TTesto rimasto_;
 };
 
 // How a file stood when it was seen: who it is, whatever its name (the
@@ -145,10 +155,15 @@ class TVecchioBersaglio {
   virtual ~TVecchioBersaglio() = default;
 
   // Puts it back under its name, in place of the new file, which goes.
-  virtual void Rimetti() = 0;
+  // False when it stays, whole, under its hidden name.
+  virtual bool Rimetti() = 0;
 
-  // Removes it, read-only or not.
-  virtual void Elimina() = 0;
+  // Removes it, read-only or not. False when it stays under its hidden
+  // name.
+  virtual bool Elimina() = 0;
+
+  // Its hidden name: the last part only, in the folder of its own name.
+  virtual TTesto Nascosto() const = 0;
 };
 
 // What one system gives for a copy: the new file, written complete in the

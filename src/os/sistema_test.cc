@@ -309,6 +309,51 @@ TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
   }
 }
 
+// An old target that will not go back after a failure, or will not go
+// after a replacement, is tried twice, then named by Rimasto: its data
+// stay whole under its hidden name, and the run can tell the user where.
+TEST_F(CollocazioneTest, AnOldTargetThatStaysAsideIsNamed) {
+  const struct {
+    const char* nome;
+    std::set<std::string> guasti;
+    bool sostituito;
+    bool rimasto;
+  } casi[] = {
+      {"put back at the second try",
+       {"rimuovi", "rimetti una volta"},
+       false,
+       false},
+      {"never put back", {"rimuovi", "rimetti"}, false, true},
+      {"removed at the second try", {"elimina una volta"}, true, false},
+      {"never removed", {"elimina"}, true, true},
+  };
+  for (const TVolume& volume : kVolumi) {
+    for (const auto& caso : casi) {
+      SCOPED_TRACE(std::string(volume.nome) + ", " + caso.nome);
+      Prepara();
+      Usa(volume);
+      sistema_.AggiungiFile("lontano/b", "vecchio");
+      sistema_.guasti = caso.guasti;
+      auto file =
+          sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
+      const std::string nascosto = "lontano/.tolbex-vecchio";
+      EXPECT_EQ(file->Rimasto(),
+                caso.rimasto ? Testo(nascosto.c_str()) : TTesto());
+      file.reset();
+      // The source stays where nothing was replaced; a new file that could
+      // not give the name back keeps it (Linux, here).
+      std::vector<std::string> voci = {"lontano/", "lontano/b=nuovo"};
+      if (!caso.sostituito) voci.emplace_back("a=nuovo");
+      if (caso.rimasto) voci.push_back(nascosto + "=vecchio");
+      if (!caso.sostituito && !caso.rimasto) voci[1] = "lontano/b=vecchio";
+      std::sort(voci.begin(), voci.end());
+      EXPECT_EQ(Voci(), voci);
+    }
+  }
+}
+
 // Without a swap, an old target set aside goes back when the new file
 // cannot take its name.
 TEST_F(CollocazioneTest, AnOldTargetSetAsideGoesBackWhenTheNameCannotBeGiven) {

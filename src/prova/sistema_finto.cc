@@ -117,13 +117,29 @@ class TSistemaFinto::TVecchioFinto final : public TVecchioBersaglio {
         nome_(std::move(nome)),
         nascosto_(std::move(nascosto)) {}
 
-  void Rimetti() override {
+  // Each fails on demand, its first try only ("rimetti una volta") or
+  // every one.
+  bool Rimetti() override {
+    if (Fallisce("rimetti")) return false;
     sistema_->voci[nome_] = sistema_->voci[nascosto_];
     sistema_->voci.erase(nascosto_);
+    return true;
   }
-  void Elimina() override { sistema_->voci.erase(nascosto_); }
+  bool Elimina() override {
+    if (Fallisce("elimina")) return false;
+    sistema_->voci.erase(nascosto_);
+    return true;
+  }
+  TTesto Nascosto() const override {
+    return nascosto_.substr(InizioNome(nascosto_));
+  }
 
  private:
+  bool Fallisce(const std::string& chiamata) {
+    if (sistema_->Guasto(chiamata.c_str())) return true;
+    return sistema_->guasti.erase(chiamata + " una volta") > 0;
+  }
+
   TSistemaFinto* sistema_;
   TTesto nome_;
   TTesto nascosto_;
