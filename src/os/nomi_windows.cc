@@ -136,10 +136,12 @@ HANDLE TCartelle::Cartella(const TTesto& percorso) {
     // "C:" is the current folder of drive C, as "C:." says.
     TTesto aprire = percorso.empty() ? L"." : percorso;
     if (aprire.back() == L':') aprire += L'.';
-    // Past MAX_PATH, where only the prefixed form reaches, unless the
-    // system is told to take long paths.
-    if (aprire.size() >= MAX_PATH - 12)
+    // At MAX_PATH (for a folder, 12 characters less) and past it, where
+    // only the prefixed form reaches unless the system is told to take
+    // long paths.
+    if (aprire.size() >= MAX_PATH - 12) {
       aprire = PercorsoEsteso(Completo(aprire));
+    }
     handle = CreateFileW(aprire.c_str(), kAccesso | SYNCHRONIZE, kCondivisione,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr);

@@ -88,7 +88,8 @@ TTesto NomeRimasto(const TTesto& nome, const TVecchioBersaglio& vecchio) {
 
 // Puts the old target |vecchio| back under |nome|, trying twice; where it
 // stays aside, says so in |*rimasto|.
-void Rimetti(const TTesto& nome, TVecchioBersaglio* vecchio, TTesto* rimasto) {
+void RimettiVecchio(const TTesto& nome, TVecchioBersaglio* vecchio,
+                    TTesto* rimasto) {
   if (!vecchio->Rimetti() && !vecchio->Rimetti()) {
     *rimasto = NomeRimasto(nome, *vecchio);
   }
@@ -113,7 +114,7 @@ bool Scambia(TSistema* sistema, TNuovoFile* nuovo, const TTesto& nome,
       // takes the name as it stands: it was freed an instant ago.
       if (nominato == TEsito::kInPiuPassi) nominato = nuovo->Nomina(nome, true);
       if (nominato != TEsito::kFatto) {
-        Rimetti(nome, vecchio->get(), rimasto);
+        RimettiVecchio(nome, vecchio->get(), rimasto);
         vecchio->reset();
         return false;
       }
@@ -210,7 +211,7 @@ class TSpostamento final : public TFileDaCollocare {
       }
       if (!nuovo_->NomeDurevole() || !TogliOrigine()) {
         if (vecchio != nullptr) {
-          Rimetti(nome, vecchio.get(), &rimasto_);
+          RimettiVecchio(nome, vecchio.get(), &rimasto_);
         } else {
           nuovo_->Togli();
         }
