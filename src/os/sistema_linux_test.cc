@@ -446,6 +446,23 @@ TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Steps nest, and the outermost counts: a signal that comes after an inner
+// step ends waits for the outer one. In a process of its own.
+TEST_F(FileSystemTest, ASignalWaitsForTheOutermostStep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        sistema_.IniziaPasso();
+        sistema_.IniziaPasso();
+        sistema_.FinisciPasso();
+        static_cast<void>(raise(SIGTERM));
+        static_cast<void>(std::fprintf(stderr, "held within the step\n"));
+        sistema_.FinisciPasso();
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "held within the step");
+}
+
 // A copy tells how far it is, from nothing to all of it, a step at a time,
 // by the kernel and through the buffer; a replacement tells of its wait for
 // the disk, where a plain copy does not wait.
@@ -637,15 +654,21 @@ TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
   const TTesto a = Nome("a");
   const TTesto b = (*lontana / "b").native();
   const std::string dati(3 << 20, 'x');
+  // Appended to; or rewritten in place, its size kept and its modification
+  // time put back (as a program that keeps the time does): then only the
+  // change time tells.
   const struct {
     const char* nome;
     TGuasto quando;
     bool sostituendo;
+    bool sul_posto;
   } casi[] = {
-      {"during the copy", {SYS_copy_file_range, 0}, false},
-      {"during the copy, -s", {SYS_copy_file_range, 0}, true},
-      {"during the flush", {SYS_fsync, 0}, false},
-      {"during the flush, -s", {SYS_fsync, 0}, true},
+      {"during the copy", {SYS_copy_file_range, 0}, false, false},
+      {"during the copy, -s", {SYS_copy_file_range, 0}, true, false},
+      {"during the flush", {SYS_fsync, 0}, false, false},
+      {"during the flush, -s", {SYS_fsync, 0}, true, false},
+      {"in place during the copy", {SYS_copy_file_range, 0}, false, true},
+      {"in place during the flush, -s", {SYS_fsync, 0}, true, true},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(caso.nome);
@@ -657,8 +680,18 @@ TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
         {caso.quando, {SYS_pread64, 0}},
         [&](long) {
           if (std::exchange(scritta, true)) return;
-          const int fd = open(a.c_str(), O_WRONLY | O_APPEND);
-          static_cast<void>(write(fd, "aggiunta", 8));
+          if (!caso.sul_posto) {
+            const int fd = open(a.c_str(), O_WRONLY | O_APPEND);
+            static_cast<void>(write(fd, "aggiunta", 8));
+            close(fd);
+            return;
+          }
+          struct stat st;
+          stat(a.c_str(), &st);
+          const int fd = open(a.c_str(), O_WRONLY);
+          static_cast<void>(pwrite(fd, "riscritto", 9, 0));
+          const struct timespec tempi[2] = {st.st_atim, st.st_mtim};
+          futimens(fd, tempi);
           close(fd);
         },
         [&] {
@@ -667,7 +700,8 @@ TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
         &soste);
     SALTA_SENZA_SECCOMP(spostato);
     EXPECT_FALSE(*spostato);
-    EXPECT_TRUE(Leggi("a") == dati + "aggiunta");
+    EXPECT_TRUE(Leggi("a") == (caso.sul_posto ? "riscritto" + dati.substr(9)
+                                              : dati + "aggiunta"));
     EXPECT_EQ(Voci(*lontana), caso.sostituendo ? std::vector<std::string>{"b"}
                                                : std::vector<std::string>{});
     if (caso.sostituendo) {

@@ -118,6 +118,7 @@ class CollocazioneTest : public ::testing::Test {
     sistema_.operazioni_falliscono = false;
     sistema_.prima_di_operare = nullptr;
     sistema_.operazioni.clear();
+    sistema_.passo_di.clear();
     sistema_.nuovi_file = 0;
     sistema_.AggiungiFile("a", "nuovo");
     sistema_.AggiungiCartella("lontano");
@@ -220,6 +221,14 @@ TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
       const std::vector<std::string> come_era = {
           "a=" + std::string(caso.a != nullptr ? caso.a : ""), "lontano/"};
       EXPECT_EQ(Voci(), caso.esito == TEsito::kFatto ? fatto : come_era);
+      if (caso.esito == TEsito::kFatto) {
+        // Named and the source removed in one step: no signal between.
+        const int nominato = sistema_.passo_di.contains("copia")
+                                 ? sistema_.passo_di["copia"]
+                                 : sistema_.passo_di["sostituisci copia"];
+        EXPECT_NE(nominato, 0);
+        EXPECT_EQ(sistema_.passo_di["rimuovi"], nominato);
+      }
       EXPECT_EQ(registro.attese, 1);
       EXPECT_EQ(registro.nei_passi, 0);
       EXPECT_EQ(sistema_.passi, 0);

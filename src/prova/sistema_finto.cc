@@ -196,6 +196,8 @@ class TSistemaFinto::TNuovoFileFinto final : public TNuovoFile {
     const TEsito esito = sistema_->Prova(
         sostituendo ? "sostituisci copia" : "copia", nome, sostituendo);
     if (esito == TEsito::kFatto) {
+      sistema_->passo_di[sostituendo ? "sostituisci copia" : "copia"] =
+          sistema_->passo;
       sistema_->voci[nome] = voce_;
       nome_ = nome;
     }
@@ -291,6 +293,7 @@ bool TSistemaFinto::RimuoviSeIntatto(const TTesto& nome,
     return false;
   }
   voci.erase(voce);
+  passo_di["rimuovi"] = passo;
   return true;
 }
 

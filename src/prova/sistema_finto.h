@@ -50,8 +50,12 @@ class TSistemaFinto final : public TSistema {
                                         const TTesto& destinazione,
                                         TScopo scopo) override;
   bool RimuoviSeIntatto(const TTesto& nome, const TImpronta& impronta) override;
-  void IniziaPasso() override { ++passi; }
-  void FinisciPasso() override { --passi; }
+  void IniziaPasso() override {
+    if (passi++ == 0) passo = ++ultimo_passo;
+  }
+  void FinisciPasso() override {
+    if (--passi == 0) passo = 0;
+  }
   int LarghezzaTerminale() override;
   bool MostraRiga(std::string_view riga) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
@@ -113,8 +117,13 @@ class TSistemaFinto final : public TSistema {
   // Folders on a file system of their own: a rename to or from one fails
   // with kAltroVolume.
   std::set<TTesto> altri_volumi;
-  int nuovi_file = 0;             // new files written (Riempi)
-  int passi = 0;                  // steps under way (IniziaPasso)
+  int nuovi_file = 0;    // new files written (Riempi)
+  int passi = 0;         // steps under way (IniziaPasso)
+  int passo = 0;         // the outermost step under way, by number, or 0
+  int ultimo_passo = 0;  // the number of the last step begun
+  // The step (its number, 0 for none) of the last new file named ("copia",
+  // "sostituisci copia") and of the last source removed ("rimuovi").
+  std::map<std::string, int> passo_di;
   int righe_nei_passi = 0;        // calls of MostraRiga with a step under way
   bool elenca = false;            // whether folders can be listed
   bool ignora_maiuscole = false;  // names are found whatever their case
