@@ -185,6 +185,18 @@ if command -v script >/dev/null; then
       -e 'Copia: [^%]*%' "$work/typescript" | head -n 2 | xargs)"
   fi
   rm -f grande_001.bin
+  # A terminal that is not the run's controlling one (a program's own
+  # pseudo-terminal; here the run has none, in a session of its own): its
+  # foreground cannot be asked, and the line shows, as git shows it.
+  if command -v setsid >/dev/null; then
+    on_terminal setsid -w "${stepping[@]}" "$tool" -c -n grande.bin
+    lines=$(grep -o 'Copia: [0-9]*%' "$err" | wc -l)
+    [ "$rc" = 0 ] && [ "$lines" -ge 2 ] && same grande.bin grande_001.bin &&
+      ok || fail "a terminal that is not the controlling one: $lines lines"
+    rm -f grande_001.bin
+  else
+    echo "skipped: a terminal that is not the controlling one (no setsid)"
+  fi
   rm grande.bin
   on_terminal "${stepping[@]}" "$tool" -n questo.txt
   expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"

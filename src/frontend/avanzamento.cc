@@ -104,6 +104,22 @@ std::string RigaAttesaDisco(std::uint64_t totale) {
   return riga;
 }
 
+std::string RigaPerLarghezza(std::string riga, int larghezza) {
+  const auto posto = static_cast<std::size_t>(std::max(larghezza - 1, 0));
+  if (riga.size() <= posto) return riga;
+  // The parts begin with " (" and ", "; a decimal comma has no space
+  // after it.
+  std::size_t fine = 0;
+  for (std::size_t i = 0; i + 1 < riga.size() && i <= posto; ++i) {
+    if ((riga[i] == ' ' && riga[i + 1] == '(') ||
+        (riga[i] == ',' && riga[i + 1] == ' ')) {
+      fine = i;
+    }
+  }
+  riga.resize(fine);
+  return riga;
+}
+
 void TAvanzamentoConsole::Avanza(std::uint64_t fatti, std::uint64_t totale) {
   if (stato_ == TStato::kSpenta) return;
   const std::uint64_t adesso = sistema_->Nanosecondi();
@@ -134,15 +150,13 @@ void TAvanzamentoConsole::Chiudi() {
 }
 
 void TAvanzamentoConsole::Mostra(std::string riga) {
-  // Asked each time: the terminal may have been resized. A line as wide as
-  // the terminal would wrap at its last column, so it stops one short.
+  // Asked each time: the terminal may have been resized.
   const int larghezza = sistema_->LarghezzaTerminale();
   if (larghezza <= 0) {
     Chiudi();
     return;
   }
-  riga.resize(std::min(riga.size(), static_cast<std::size_t>(larghezza - 1)));
-  while (!riga.empty() && riga.back() == ' ') riga.pop_back();
+  riga = RigaPerLarghezza(std::move(riga), larghezza);
   if (!sistema_->MostraRiga(riga)) {
     stato_ = TStato::kSpenta;
     return;

@@ -20,6 +20,13 @@ std::string RigaAvanzamento(std::uint64_t fatti, std::uint64_t totale,
 // The line while the data of a copy of |totale| bytes go to the disk.
 std::string RigaAttesaDisco(std::uint64_t totale);
 
+// |riga|, one of the two above, for a terminal |larghezza| columns wide:
+// whole where it fits in one column less (a line as wide as the terminal
+// would wrap at its last column), else cut where one of its parts ends
+// (after the percentage, the sizes, the rate), else empty: never a number
+// cut short.
+std::string RigaPerLarghezza(std::string riga, int larghezza);
+
 // Shows how far a copy is, on one line of standard error redrawn in place,
 // only when standard error is a terminal and the copy has run for a second;
 // then four times a second at most. Until then it only reads the steady

@@ -75,6 +75,34 @@ TEST_F(AvanzamentoConsoleTest, AShortCopyAsksNothing) {
   EXPECT_TRUE(sistema_.righe.empty());
 }
 
+// A line cut to the terminal's width keeps whole parts: at any width the
+// percentage shows whole, or nothing does.
+TEST(RigaAvanzamentoTest, CutWherePartsEnd) {
+  const std::string riga = "Copia: 45% (480 MB di 1,0 GB), 31 MB/s, 18 s";
+  const struct {
+    int larghezza;
+    const char* visibile;
+  } casi[] = {
+      {80, "Copia: 45% (480 MB di 1,0 GB), 31 MB/s, 18 s"},
+      {45, "Copia: 45% (480 MB di 1,0 GB), 31 MB/s, 18 s"},
+      {44, "Copia: 45% (480 MB di 1,0 GB), 31 MB/s"},
+      {39, "Copia: 45% (480 MB di 1,0 GB), 31 MB/s"},
+      {38, "Copia: 45% (480 MB di 1,0 GB)"},
+      {30, "Copia: 45% (480 MB di 1,0 GB)"},
+      {29, "Copia: 45%"},
+      {11, "Copia: 45%"},
+      {10, ""},
+      {1, ""},
+      {0, ""},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(RigaPerLarghezza(riga, caso.larghezza), caso.visibile)
+        << caso.larghezza;
+  }
+  EXPECT_EQ(RigaPerLarghezza(RigaAttesaDisco(2'000'000'000), 40),
+            "Copia: 100% (2,0 GB di 2,0 GB)");
+}
+
 // After a second, a line four times a second at most, cut to the width the
 // terminal has at each line; then the wait for the disk; then cleared, and
 // nothing after.

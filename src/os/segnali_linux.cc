@@ -98,7 +98,12 @@ void TemporaneoDaTogliere(int cartella, const char* nome) {
   g_da_togliere.store(nome);
 }
 
-bool InPrimoPiano() { return tcgetpgrp(STDERR_FILENO) == getpgrp(); }
+bool InPrimoPiano() {
+  // As git asks it: a terminal whose foreground cannot be asked (not the
+  // process's controlling one) counts as in the foreground.
+  const pid_t gruppo = tcgetpgrp(STDERR_FILENO);
+  return gruppo < 0 || gruppo == getpgrp();
+}
 
 void RigaMostrata(bool mostrata) { g_riga.store(mostrata); }
 

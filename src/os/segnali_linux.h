@@ -24,7 +24,9 @@ void TemporaneoDaTogliere(int cartella, const char* nome);
 void RigaMostrata(bool mostrata);
 
 // True while the process is in the foreground of the terminal that standard
-// error is: a line may be written there. Safe in a signal handler.
+// error is, or when that cannot be asked (the terminal is not the
+// process's controlling one): a line may be written there. Safe in a
+// signal handler.
 bool InPrimoPiano();
 
 // Holds those signals back until as many Rilascia as Trattieni were called:
