@@ -238,14 +238,17 @@ if command -v strace >/dev/null; then
   rm -f hup.dat hup_x.dat
 fi
 
-# SIGKILL at each system call of a replacement once its data are copied:
-# -s -c on ext4, and -s moving from a tmpfs to ext4. strace stops the tool
-# at that very call (its Nth call of that name, counted in a run traced
-# whole) and kills it there. Afterwards the source is whole where it was,
-# or moved whole; the target holds the old file or the new one, whole; and
-# a file under a hidden name is left only in the two windows that must
-# stay: the new file from its hidden name to the rename (or exchange) that
-# puts it in place, and the old target from that exchange to its removal.
+# SIGKILL at each system call of a replacement from the first that names
+# or flushes its new file: -s -c on ext4, -s moving from a tmpfs to ext4,
+# and -s -c on exFAT through FUSE, which has no unnamed files. strace stops
+# the tool at that very call (its Nth call of that name, counted in a run
+# traced whole) and kills it there. Afterwards the source is whole where it
+# was, or moved whole; the target holds the old file or the new one, whole;
+# and a file under a hidden name is left only in the windows that must
+# stay, which the README lists: the new file from its hidden name to the
+# rename (or exchange) that puts it in place (on exFAT from its creation,
+# so that a part of it may be left), and the old target from that exchange
+# to its removal.
 if ! command -v strace >/dev/null; then
   echo "skipped: SIGKILL at each system call (no strace here)"
 elif mount_fs ext4 "$PWD/e4"; then
@@ -254,34 +257,52 @@ elif mount_fs ext4 "$PWD/e4"; then
   mkdir e4/dst
   ln -s dst e4/a_x
   ln -s "$PWD/e4/dst" "$shm/a_x"
-  target=e4/dst/a.txt
   calls='fsync|statx|getrandom|linkat|close|openat|renameat|renameat2|newfstatat|unlinkat|write'
-  for opts in "-s -c" "-s"; do
-    [ "$opts" = "-s -c" ] && source=e4/a.txt || source=$shm/a.txt
+  for config in "-s -c" "-s" exfat; do
+    fs=e4 opts=$config these=$calls
+    if [ "$config" = exfat ]; then
+      mount_fs exfat "$PWD/exk" || continue
+      fs=exk opts="-s -c"
+      mkdir exk/dst
+      # exFAT holds no links: the source beside it leads there.
+      ln -s "$PWD/exk/dst" e4/c_x
+      # The copy itself too, which comes after the hidden name here: one
+      # of each 128 writes (of 128 KiB).
+      these="$calls|pwrite64|copy_file_range"
+    fi
+    target=$fs/dst/a.txt
+    case $config in
+      -s) source=$shm/a.txt ;;
+      exfat) source=e4/c.txt ;;
+      *) source=e4/a.txt ;;
+    esac
     prepare() {
-      rm -f e4/dst/.tolbex-* e4/a.txt "$shm/a.txt"
+      rm -f "$fs"/dst/.tolbex-* "$source"
       cp new.dat "$source"
       printf 'OLD\n' >"$target"
     }
     prepare
     strace -f -qq -o "$work/trace" "$tool" $opts "-d'x/a'" "$source" >/dev/null
-    # The calls from the data's flush on, each "NAME N": its Nth call.
-    awk -v calls="^($calls)\\(" '
+    # The calls from the data's flush, or the new file's hidden name, on,
+    # each "NAME N HIDDEN": its Nth call, and whether it names a hidden name.
+    awk -v calls="^($these)\\(" '
       { sub(/^[0-9]+ +/, ""); name = $0; sub(/\(.*/, "", name); n[name]++ }
-      /^fsync\(/ { from = 1 }
+      /^fsync\(/ || /\.tolbex-/ { from = 1 }
+      name == "pwrite64" && n[name] % 128 != 1 { next }
       from && $0 ~ calls { print name, n[name], ($0 ~ /\.tolbex-/) }
     ' "$work/trace" >"$work/calls"
-    # The windows, by position in that list: from the hidden name's linkat
-    # to the rename or exchange, and from the exchange to the old target's
-    # removal.
-    hide=$(awk '$1 == "linkat" && $3 { print NR; exit }' "$work/calls")
+    # The windows, by position in that list: from the hidden name's first
+    # call (its link, or its creation) to the rename or exchange, and from
+    # the exchange to the old target's removal.
+    hide=$(awk '$1 ~ /^(linkat|openat)$/ && $3 { print NR; exit }' "$work/calls")
     swap=$(awk '$1 ~ /^rename/ && $3 { print NR; exit }' "$work/calls")
     drop=$(awk '$1 == "unlinkat" && $3 { print NR; exit }' "$work/calls")
     [ -n "$hide" ] && [ -n "$swap" ] || {
-      fail "$opts: no hidden name and rename in the trace"
+      fail "$config: no hidden name and rename in the trace"
+      [ "$config" != exfat ] || umount_last
       continue
     }
-    index=0 windows=0
+    index=0 windows=0 largest=0
     while read -r name nth _; do
       index=$((index + 1))
       prepare
@@ -307,24 +328,30 @@ elif mount_fs ext4 "$PWD/e4"; then
         got=broken
       fi
       left=ok
-      for f in e4/dst/.tolbex-*; do
+      for f in "$fs"/dst/.tolbex-*; do
         [ -e "$f" ] || continue
-        if same "$f" new.dat && [ "$index" -ge "$hide" ] &&
-          [ "$index" -le "$swap" ]; then
+        size=$(stat -c %s "$f")
+        # On exFAT the copy is written under its hidden name: a part of it.
+        if { same "$f" new.dat || { [ "$config" = exfat ] &&
+          cmp -s -n "$size" "$f" new.dat; }; } &&
+          [ "$index" -ge "$hide" ] && [ "$index" -le "$swap" ]; then
           windows=$((windows + 1))
+          [ "$size" -le "$largest" ] || largest=$size
         elif [ "$(cat "$f")" = OLD ] && [ -n "$drop" ] &&
           [ "$index" -ge "$swap" ] && [ "$index" -le "$drop" ]; then
           windows=$((windows + 1))
         else
-          left="$f ($(stat -c %s "$f") bytes)"
+          left="$f ($size bytes)"
         fi
       done
       [ "$where" != lost ] && [ "$got" != broken ] && [ "$left" = ok ] &&
-        ok || fail "SIGKILL at $name #$nth, $opts: source $where," \
+        ok || fail "SIGKILL at $name #$nth, $config: source $where," \
         "target $got, left $left"
     done <"$work/calls"
-    echo "SIGKILL at each call, $opts: $index calls, $windows left a file" \
-      "under a hidden name where it must stay"
+    echo "SIGKILL at each call, $config: $index calls, $windows left a file" \
+      "under a hidden name where it must stay (the new one $largest bytes" \
+      "at most, of $(stat -c %s new.dat))"
+    [ "$config" != exfat ] || { rm e4/c_x e4/c.txt; umount_last; }
   done
   rm -r "$shm" new.dat
   umount_last
