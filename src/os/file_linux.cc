@@ -242,7 +242,12 @@ class TNuovoFileLinux final : public TNuovoFile {
     return dati_durevoli_;
   }
 
-  // An unnamed file gets a hidden name of its own, which a rename needs.
+  // An unnamed file gets a hidden name of its own, which a rename needs,
+  // as late as it can: what puts it in place comes next, after the close
+  // that ends the writing, which must come first so that a write the file
+  // system reports only there (NFS) stops it (an exchange at once; a
+  // rename that replaces after the folder's flush, which makes the hidden
+  // name durable before anything is destroyed).
   bool Nascondi() override {
     if (nome_.empty() && !PrendiNomeNascosto([this](const TPosto& n) {
           return CollegaAnonimo(n);
