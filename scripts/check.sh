@@ -117,9 +117,11 @@ primo() {
 # about a minute, that one runs only what it alone can show (the
 # windows-x86-qemu test preset; build/sezioni.md says what).
 # Wine, unlike Windows, hides a file by its leading dot: told not to, it
-# shows the hidden attribute as the tool sets it.
+# shows the hidden attribute as the tool sets it (not in the 32-bit prefix
+# through qemu-user, where that costs minutes: its unit test says skipped).
 prefisso() {
   "cmake/$1" wineboot --init >/dev/null 2>&1 || true
+  [ "$1" = wine.sh ] || [ "$qemu32" = 0 ] || return 0
   "cmake/$1" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
     >/dev/null 2>&1 || true
 }
