@@ -339,8 +339,9 @@ else
       printf 'SRC\n' >r.txt
       printf 'OLD\n' >"$shm/y.txt"
       # The source's removal is the first unlinkat, the old target's the
-      # next two.
-      set -- strace -qq -o /dev/null -e trace=unlinkat \
+      # next two. (A sanitized build's leak check cannot run under strace.)
+      set -- env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -qq -o /dev/null -e trace=unlinkat \
         -e inject=unlinkat:error=EIO:when=2+ "$tool" -s "-d'x/y'" r.txt
       if [ "$where" = terminal ]; then
         on_terminal "$@"
