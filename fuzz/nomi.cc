@@ -68,6 +68,14 @@ void Prova(FuzzedDataProvider* in) {
   sistema.elenca = true;
   sistema.costo_sonda = 1'000'000;
   VERIFICA(AggiungiProgressivo(&sistema, nome, 3) == scelto);
+  // And in a large folder, whose listing it may stop after two parts and
+  // then probe: the same answer.
+  sistema.dimensione_cartella = std::uint64_t{1} << 20;
+  sistema.voci_per_parte = in->ConsumeIntegralInRange(1, 300);
+  sistema.costo_voce = in->ConsumeIntegralInRange<std::uint64_t>(0, 200'000);
+  VERIFICA(AggiungiProgressivo(&sistema, nome, 3) == scelto);
+  sistema.dimensione_cartella = 0;
+  sistema.costo_voce = 0;
   // And where case is ignored, probed and listed.
   sistema.ignora_maiuscole = true;
   sistema.elenca = false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <ratio>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -39,23 +40,32 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // once; their answers are the same. After kSondeDiMisura probes the median
 // of the times they took, p, decides, so that one probe the system happened
 // to hold up does not:
-// - A listing costs about 0.22 (100,000 entries) to 0.34 (10,000) us for
-//   each entry it reads on a local disk (ext4), the least it costs anywhere:
-//   where p is below ten such entries (kSondaCara), the search probes.
-// - Above that, what a listing costs depends on where the probes were
-//   answered, which their time tells against the time of one request that
-//   the file system must answer itself (TSistema::InterrogaVolume), r. A
-//   probe the file system answers costs about such a request (p near r),
-//   and a listing, which brings many entries a request, is the cheaper: the
-//   search lists where p is at least r / kDivisoreRichiesta (a half). A
-//   probe that a cache in front of the file system answers (the kernel's, a
-//   FUSE daemon's, a network client's) costs a fraction of r, while a
-//   listing of a folder that has changed since (a number was added) goes to
-//   the file system again and pays its price for every entry: the search
-//   goes on probing.
-//   On a network share a listing costs 13 (sshfs) to 28 (SMB) us an entry,
-//   a probe the server answers 165 to 760 us, one a cache answers 2 to 30
-//   us (see bench/README.md).
+// - What a probe and a listed entry cost depends on where they are
+//   answered, which the probes' time tells against the time of one request
+//   that the file system must answer itself (TSistema::InterrogaVolume), r.
+//   A probe that a cache in front of the file system answers (the
+//   kernel's, a FUSE daemon's, a network client's) costs a fraction of r
+//   (p below r / kDivisoreRichiesta, a half), while a listing of a folder
+//   that has changed since (a number was added) goes to the file system
+//   again and pays its price for every entry: the search goes on probing.
+// - Where the file system answered the probes itself, a listing brings
+//   many entries a request. In a large folder, as its own size foretells
+//   (kVociGrande entries of kByteVoce bytes; the more entries, the more
+//   probes a search may need), the search reads the listing's first two
+//   parts, some hundreds of entries each, and goes on where the second
+//   cost less an entry than a tenth of p (kParteCara aside): the price of
+//   an entry in this folder on this machine, 0.07 (xfs) to 0.3 us (tmpfs)
+//   locally, and next to nothing on a network share, where the first part
+//   fetched the whole folder (sshfs, SMB: 13 to 28 us an entry).
+//   The second part alone is timed, as what going on costs: the first may
+//   have paid for all. Elsewhere the listing stops there and the search
+//   probes; what those parts cost is a few hundred entries' price, against
+//   the thousands of probes such a folder may ask.
+// - In a smaller folder, or one whose size is not known, the listing is
+//   read whole once p passes ten entries at kNanosecondiPerVoce, the least
+//   a listed entry costs on the machines measured (bench/README.md): there
+//   either way costs little, and a network share's probes, 165 to 760 us
+//   where the server answers them, always pass it.
 // - The probes that the run before made too may be answered by a cache and
 //   the next ones not: the search looks at the median of each further
 //   kSondeDiMisura probes, and decides again where it has grown kVolteCara
@@ -69,6 +79,13 @@ constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
     static_cast<std::uint64_t>(kPasso) * kNanosecondiPerVoce;
 constexpr std::uint64_t kDivisoreRichiesta = 2;
+constexpr std::uint64_t kByteVoce = 32;
+constexpr std::uint64_t kVociGrande = 16384;
+// An entry of the second part, a small read, costs more than one of the
+// large reads that follow it: on the machine measured 1.0 to 1.3 times
+// (tmpfs), 1.3 to 1.5 (ext4), 1.8 (xfs), with what is still cold at the
+// listing's start. The rule takes a quarter off that part's price.
+using kParteCara = std::ratio<5, 4>;
 
 // What one request that the file system holding |cartella| answers itself
 // costs, in ns; 0 where it cannot be asked, so that the probes' time alone
@@ -83,6 +100,13 @@ std::uint64_t CostoRichiesta(TSistema* sistema, const TTesto& cartella) {
   return costo;
 }
 
+// What the rule above tells the search to do next.
+enum class TScelta {
+  kSondare,   // go on probing
+  kElencare,  // read the listing
+  kProvare,   // read the listing, unless its second part costs too much
+};
+
 // What a search has measured of its probes in one folder, and the rule
 // above, which tells from it when a listing should answer the rest.
 class TMisuraSonde {
@@ -95,25 +119,38 @@ class TMisuraSonde {
     tempi_[static_cast<std::size_t>(sonde_++)] = nanosecondi;
   }
 
-  // True when, by what the probes noted so far tell, the probes still to
-  // come are cheaper answered by one listing of the folder. It looks once
-  // every kSondeDiMisura probes.
-  bool Elencare() {
-    if (sonde_ < kSondeDiMisura) return false;
+  // Whether, by what the probes noted so far tell, the probes still to come
+  // are cheaper answered by one listing of the folder. It looks once every
+  // kSondeDiMisura probes.
+  TScelta Scegli() {
+    if (sonde_ < kSondeDiMisura) return TScelta::kSondare;
     sonde_ = 0;
     auto* mezzo = tempi_.begin() + kSondeDiMisura / 2;
     std::nth_element(tempi_.begin(), mezzo, tempi_.end());
-    const std::uint64_t mediana = *mezzo;
+    mediana_ = *mezzo;
     const bool prima_volta = prima_mediana_ == 0;
-    if (prima_volta) prima_mediana_ = std::max<std::uint64_t>(mediana, 1);
-    if (mediana <= kSondaCara ||
-        (!prima_volta && mediana < kVolteCara * prima_mediana_)) {
-      return false;
+    if (prima_volta) {
+      prima_mediana_ = std::max<std::uint64_t>(mediana_, 1);
+      grande_ =
+          sistema_->DimensioneCartella(cartella_) / kByteVoce >= kVociGrande;
+    } else if (mediana_ < kVolteCara * prima_mediana_) {
+      return TScelta::kSondare;
     }
+    if (!grande_ && mediana_ <= kSondaCara) return TScelta::kSondare;
     if (richiesta_ == kNonChiesta) {
       richiesta_ = CostoRichiesta(sistema_, cartella_);
     }
-    return kDivisoreRichiesta * mediana >= richiesta_;
+    if (kDivisoreRichiesta * mediana_ < richiesta_) return TScelta::kSondare;
+    return grande_ ? TScelta::kProvare : TScelta::kElencare;
+  }
+
+  // Whether a listing whose second part read |voci| entries in
+  // |nanosecondi| costs less an entry than the probes do for each kPasso
+  // numbers, the large reads that follow that part costing kParteCara less
+  // an entry.
+  bool ConvieneElencare(std::uint64_t voci, std::uint64_t nanosecondi) const {
+    return kParteCara::den * static_cast<std::uint64_t>(kPasso) * nanosecondi <
+           kParteCara::num * mediana_ * voci;
   }
 
  private:
@@ -127,6 +164,11 @@ class TMisuraSonde {
   int sonde_ = 0;
   // The median of the first kSondeDiMisura probes; 0 before.
   std::uint64_t prima_mediana_ = 0;
+  // The median of those the last look saw.
+  std::uint64_t mediana_ = 0;
+  // Whether the folder's size foretells many entries, asked at the first
+  // look.
+  bool grande_ = false;
   // What a request the file system answers itself costs (CostoRichiesta),
   // asked once, when first needed.
   std::uint64_t richiesta_ = kNonChiesta;
@@ -139,7 +181,8 @@ class TNumerati {
   // Lists the folder of |nome|; false when it cannot be listed, or when its
   // names cannot be compared as a probe compares them: a folder that
   // ignores case, where an entry has other than ASCII characters.
-  bool Leggi(TSistema* sistema, const TTesto& nome, int cifre) {
+  bool Leggi(TSistema* sistema, const TTesto& nome, int cifre,
+             const TDopoParte& dopo_parte) {
     const std::size_t punto = nome.size() - EstraiEstensione(nome).size();
     const std::size_t inizio = InizioNome(nome);
     prima_ = nome.substr(inizio, punto - inizio) + TCarattere('_');
@@ -149,21 +192,33 @@ class TNumerati {
     if (!sistema->ElencaCartella(
             CartellaDi(nome),
             [this](TVistaTesto voce, TTipoVoce tipo) { Aggiungi(voce, tipo); },
-            &maiuscole)) {
+            dopo_parte, &maiuscole)) {
       return false;
     }
     ignora_maiuscole_ = maiuscole == TMaiuscole::kIgnorate;
     return !ignora_maiuscole_ || !fuori_ascii_;
   }
 
+  // How many entries the listing has read so far.
+  std::uint64_t Voci() const { return voci_; }
+
+  // Makes room for numbers up to twice the largest read so far, so that
+  // what the listing's next entries cost is not that of the room they need:
+  // a folder lists its names in an order of its own (a hash's, the newest
+  // first), and a few hundred entries have most often shown the largest.
+  void FaiPosto() { file_.resize(std::min(kMassimoFile, 2 * file_.size())); }
+
   // What the listing says of number |n|: absent, a file, a folder, or an
   // entry to be probed.
   bool Presente(std::int32_t n, TTipoVoce* tipo) const {
+    if (static_cast<std::size_t>(n) < file_.size() &&
+        file_[static_cast<std::size_t>(n)]) {
+      *tipo = TTipoVoce::kFile;
+      return true;
+    }
     std::uint8_t voce = kAssente;
-    if (static_cast<std::size_t>(n) < fitti_.size()) {
-      voce = fitti_[static_cast<std::size_t>(n)];
-    } else if (auto sparsa = sparsi_.find(n); sparsa != sparsi_.end()) {
-      voce = sparsa->second;
+    if (auto altra = altre_.find(n); altra != altre_.end()) {
+      voce = altra->second;
     }
     // A name that differs from the number's only by case is another name
     // where case is told apart.
@@ -179,6 +234,7 @@ class TNumerati {
   // ASCII letters aside: prefix, hexadecimal digits as TestoEsadecimale
   // writes them, suffix; marked kAltroCaso where that case differs.
   void Aggiungi(TVistaTesto voce, TTipoVoce tipo) {
+    ++voci_;
     using TSenzaSegno = std::make_unsigned_t<TCarattere>;
     fuori_ascii_ =
         fuori_ascii_ || std::any_of(voce.begin(), voce.end(), [](TCarattere c) {
@@ -212,23 +268,25 @@ class TNumerati {
         static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
       return;
     }
-    const auto valore = static_cast<std::uint8_t>(
-        static_cast<std::uint8_t>(tipo) | (esatto ? 0 : kAltroCaso));
-    // Numbers run from 1 up with few gaps, so most go in a table indexed
-    // by the number itself. The name itself, where both are listed, wins
+    // Numbers run from 1 up with few gaps, and nearly all are files named
+    // exactly so: those go in a table of one bit a number, small enough
+    // for the processor's cache whatever the order the folder lists them
+    // in; the rest in a map. The name itself, where both are listed, wins
     // over one in another case.
     const auto indice = static_cast<std::size_t>(n);
-    std::uint8_t* posto;
-    if (indice < kMassimoFitti) {
-      if (indice >= fitti_.size()) {
-        fitti_.resize(std::max(indice + 1, fitti_.size() * 2), kAssente);
+    if (esatto && tipo == TTipoVoce::kFile && indice < kMassimoFile) {
+      if (indice >= file_.size()) {
+        file_.resize(std::max(indice + 1, file_.size() * 2));
       }
-      posto = &fitti_[indice];
-    } else {
-      posto = &sparsi_.try_emplace(static_cast<std::int32_t>(n), kAssente)
-                   .first->second;
+      file_[indice] = true;
+      return;
     }
-    if (*posto == kAssente || *posto & kAltroCaso) *posto = valore;
+    const auto valore = static_cast<std::uint8_t>(
+        static_cast<std::uint8_t>(tipo) | (esatto ? 0 : kAltroCaso));
+    std::uint8_t& posto =
+        altre_.try_emplace(static_cast<std::int32_t>(n), kAssente)
+            .first->second;
+    if (posto == kAssente || posto & kAltroCaso) posto = valore;
   }
 
   // Whether |a| and |b| are equal, the case of their ASCII letters aside;
@@ -247,15 +305,18 @@ class TNumerati {
 
   static constexpr std::uint8_t kAssente = 0xFF;
   static constexpr std::uint8_t kAltroCaso = 0x40;  // beside a TTipoVoce
-  static constexpr std::size_t kMassimoFitti = std::size_t{1} << 22;
+  static constexpr std::size_t kMassimoFile = std::size_t{1} << 25;
 
   TTesto prima_;  // the name's stem without folders, and "_"
   TTesto dopo_;   // the name's extension
   std::size_t cifre_ = 0;
   bool ignora_maiuscole_ = false;
   bool fuori_ascii_ = false;  // some entry has other than ASCII characters
-  std::vector<std::uint8_t> fitti_;  // by number: a TTipoVoce or kAssente
-  std::unordered_map<std::int32_t, std::uint8_t> sparsi_;
+  std::uint64_t voci_ = 0;    // entries read
+  std::vector<bool> file_;    // by number: a file of exactly that name
+  // The other entries by number: a TTipoVoce, kAltroCaso beside it where
+  // the case differs.
+  std::unordered_map<std::int32_t, std::uint8_t> altre_;
 };
 
 // The probes of one search: whether numbered names exist, asked one at a
@@ -270,9 +331,12 @@ class TSonde {
         misura_(sistema, CartellaDi(nome)) {}
 
   bool Esiste(std::int32_t n) {
-    if (!provata_ && misura_.Elencare()) {
-      provata_ = true;
-      elencata_ = numerati_.Leggi(sistema_, nome_, cifre_);
+    if (!provata_) {
+      if (const TScelta scelta = misura_.Scegli();
+          scelta != TScelta::kSondare) {
+        provata_ = true;
+        elencata_ = Elenca(scelta == TScelta::kProvare);
+      }
     }
     TTipoVoce tipo = TTipoVoce::kDaSondare;
     if (elencata_ && !numerati_.Presente(n, &tipo)) return false;
@@ -286,6 +350,25 @@ class TSonde {
   }
 
  private:
+  // Reads the listing; where |provando|, stops it after its second part
+  // should that part cost more an entry than the probes.
+  bool Elenca(bool provando) {
+    int parti = 0;
+    std::uint64_t inizio = 0;
+    std::uint64_t voci = 0;
+    return numerati_.Leggi(sistema_, nome_, cifre_, [&]() {
+      if (!provando || ++parti > 2) return true;
+      if (parti == 1) {
+        numerati_.FaiPosto();
+        inizio = sistema_->Nanosecondi();
+        voci = numerati_.Voci();
+        return true;
+      }
+      return misura_.ConvieneElencare(numerati_.Voci() - voci,
+                                      sistema_->Nanosecondi() - inizio);
+    });
+  }
+
   TSistema* sistema_;
   const TTesto& nome_;
   const int cifre_;

@@ -15,11 +15,12 @@ namespace tolbex {
 // EIntOverflow should the counter pass 2^31 - 1.
 //
 // What it asks |sistema|: EsisteFile for each probe, timed by the steady
-// clock (Nanosecondi); where the probes are dear, how long a question to
-// the folder's file system takes (InterrogaVolume, twice), and then one
-// listing of the folder (ElencaCartella), which answers the probes still to
-// come but those of links. The answer is the same whichever it uses; only
-// what it costs differs.
+// clock (Nanosecondi); the folder's size (DimensioneCartella); where the
+// probes may be dear, how long a question to the folder's file system takes
+// (InterrogaVolume, twice), and then one listing of the folder
+// (ElencaCartella), its parts timed in a large folder, which answers the
+// probes still to come but those of links. The answer is the same whichever
+// it uses; only what it costs differs.
 TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre);
 
 }  // namespace tolbex

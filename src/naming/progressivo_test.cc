@@ -203,6 +203,50 @@ TEST(ProgressivoTest, ProbesThatTurnDearAreTradedForAListing) {
   }
 }
 
+// In a folder whose size foretells many entries, the search reads the
+// listing's first two parts and goes on only where the second cost less an
+// entry than a tenth of a probe, taken as 5/4 of what the reads after it
+// cost; the first part, which on a share fetches the whole folder, is not
+// counted.
+TEST(ProgressivoTest, ALargeFolderIsListedWhereItsEntriesCostLess) {
+  const struct {
+    std::uint64_t sonda, volume, voce, prima_parte;  // ns
+    bool elenca;
+  } casi[] = {
+      {2'000, 1'000, 150, 0, true},   // under the least price seen
+      {3'000, 1'000, 374, 0, true},   // 5/4 of a tenth of the probe
+      {3'000, 1'000, 375, 0, false},  // not less
+      {3'000, 1'000, 800, 0, false},  // dear entries
+      {200'000, 150'000, 10, 1'000'000'000, true},  // a share
+      {30'000, 220'000, 10, 0, false},  // a cache answered: not listed
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(std::to_string(caso.sonda) + " " + std::to_string(caso.voce));
+    TSistemaFinto sistema;
+    sistema.elenca = true;
+    sistema.dimensione_cartella = std::uint64_t{1} << 20;
+    sistema.voci_per_parte = 100;
+    sistema.costo_sonda = caso.sonda;
+    sistema.costo_volume = caso.volume;
+    sistema.costo_voce = caso.voce;
+    sistema.costo_prima_parte = caso.prima_parte;
+    const TTesto nome = TestoUtf8("report.txt");
+    for (std::uint32_t n = 1; n <= 700; ++n) {
+      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+    }
+    EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
+              TestoUtf8("report_2BD.txt"));
+    if (caso.elenca) {
+      EXPECT_EQ(sistema.sonde, 8);
+      EXPECT_EQ(sistema.parti, 7);
+    } else {
+      EXPECT_GT(sistema.sonde, 70);
+      // Stopped after its second part, or not begun.
+      EXPECT_EQ(sistema.parti, caso.sonda < caso.volume / 2 ? 0 : 2);
+    }
+  }
+}
+
 // Where case is ignored a probe finds report_2bd.txt for report_2BD.txt;
 // a listing must too, and there, past a name with other than ASCII
 // characters, which file systems fold each by its own rules, the search

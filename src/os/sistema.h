@@ -47,6 +47,10 @@ enum class TMaiuscole {
 // Receives each entry of a listing: its name, without folders, and kind.
 using TPerVoce = std::function<void(TVistaTesto nome, TTipoVoce tipo)>;
 
+// Called after each part of a listing that the system reads in one request
+// to the file system; false stops the listing there.
+using TDopoParte = std::function<bool()>;
+
 // What became of a file put in place under a name.
 enum class TEsito {
   kFatto,        // it has the name
@@ -360,16 +364,27 @@ class TSistema {
   virtual bool StessoFile(const TTesto& a, const TTesto& b) = 0;
 
   // Lists the folder |cartella| (the current folder when it is empty),
-  // calling |per_voce| for each entry, and says in |maiuscole| how its names
-  // compare with those a probe finds; false, having called it for none or
-  // some, when the folder cannot be read to the end or that cannot be told.
-  // One listing answers many existence probes in the same folder at once.
-  // Systems that cannot list return false, and callers probe one name at a
-  // time.
+  // calling |per_voce| for each entry and |dopo_parte| after each part read
+  // in one request, and says in |maiuscole| how its names compare with
+  // those a probe finds; false, having called it for none or some, when the
+  // folder cannot be read to the end, |dopo_parte| stopped it or that cannot
+  // be told. The first two parts are small (a few hundred entries), so that
+  // timing them costs little. One listing answers many existence probes in
+  // the same folder at once. Systems that cannot list return false, and
+  // callers probe one name at a time.
   virtual bool ElencaCartella(const TTesto& /*cartella*/,
                               const TPerVoce& /*per_voce*/,
+                              const TDopoParte& /*dopo_parte*/,
                               TMaiuscole* /*maiuscole*/) {
     return false;
+  }
+
+  // The size of the folder |cartella| (the current folder when it is
+  // empty) in bytes, as its own attributes give it: what its entries take
+  // on a local file system, so that it foretells how many there are. 0
+  // where it is not known.
+  virtual std::uint64_t DimensioneCartella(const TTesto& /*cartella*/) {
+    return 0;
   }
 
   // Asks the file system that holds the folder |cartella| (the current

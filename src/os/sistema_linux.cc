@@ -188,11 +188,16 @@ class SistemaLinux final : public TSistema {
   }
 
   bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      const TDopoParte& dopo_parte,
                       TMaiuscole* maiuscole) override {
     const int fd = openat(cartelle_.Cartella(cartella), ".",
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    // Large reads: a folder of 100,000 entries takes a dozen calls.
+    // Two small reads, some hundreds of entries each, into the same pages,
+    // so that the second costs what the file system asks and no first
+    // touch of the buffer's memory; then large ones: a folder of 100,000
+    // entries takes a dozen calls.
+    constexpr std::size_t kPiccola = std::size_t{1} << 14;
     constexpr std::size_t kDimensione = std::size_t{1} << 18;
     std::unique_ptr<char[]> buffer(new char[kDimensione]);
     bool completo = true;
@@ -200,8 +205,9 @@ class SistemaLinux final : public TSistema {
     // and whether that name was listed too.
     std::string scambiato;
     bool listato = false;
-    for (;;) {
-      const long letti = syscall(SYS_getdents64, fd, buffer.get(), kDimensione);
+    for (int parte = 0;; ++parte) {
+      const long letti = syscall(SYS_getdents64, fd, buffer.get(),
+                                 parte < 2 ? kPiccola : kDimensione);
       if (letti <= 0) {
         completo = letti == 0;
         break;
@@ -222,10 +228,22 @@ class SistemaLinux final : public TSistema {
         per_voce(voce->d_name, tipo);
         i += voce->d_reclen;
       }
+      if (!dopo_parte()) {
+        completo = false;
+        break;
+      }
     }
     completo = completo && Maiuscole(fd, scambiato, listato, maiuscole);
     close(fd);
     return completo;
+  }
+
+  std::uint64_t DimensioneCartella(const TTesto& cartella) override {
+    struct stat st;
+    if (fstat(cartelle_.Cartella(cartella), &st) != 0 || st.st_size < 0) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
   }
 
   bool InterrogaVolume(const TTesto& cartella) override {

@@ -767,7 +767,7 @@ TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsListedSo) {
   TMaiuscole maiuscole = TMaiuscole::kDistinte;
   EXPECT_TRUE(sistema_.ElencaCartella(
       cartella.native(), [&voci](TVistaTesto, TTipoVoce) { ++voci; },
-      &maiuscole));
+      [] { return true; }, &maiuscole));
   EXPECT_GT(voci, 700);
   EXPECT_EQ(maiuscole, TMaiuscole::kIgnorate);
   for (bool altro : {false, true}) {
@@ -791,8 +791,30 @@ TEST_F(FileSystemTest, AFolderWithBothCasesTellsThemApart) {
   Scrivi(cartella_ / "aB", "");
   TMaiuscole maiuscole = TMaiuscole::kIgnorate;
   EXPECT_TRUE(sistema_.ElencaCartella(
-      cartella_.native(), [](TVistaTesto, TTipoVoce) {}, &maiuscole));
+      cartella_.native(), [](TVistaTesto, TTipoVoce) {}, [] { return true; },
+      &maiuscole));
   EXPECT_EQ(maiuscole, TMaiuscole::kDistinte);
+}
+
+// A listing comes in parts, the first ones small, and stops where the
+// caller says so; it is then not complete. The folder's size foretells its
+// entries.
+TEST_F(FileSystemTest, AListingStopsAfterThePartsItWasToldTo) {
+  for (int n = 0; n < 3000; ++n) Scrivi(cartella_ / Numerato("r", n, ""), "");
+  int voci = 0;
+  int parti = 0;
+  TMaiuscole maiuscole = TMaiuscole::kDistinte;
+  EXPECT_FALSE(sistema_.ElencaCartella(
+      cartella_.native(), [&voci](TVistaTesto, TTipoVoce) { ++voci; },
+      [&parti] { return ++parti < 2; }, &maiuscole));
+  EXPECT_EQ(parti, 2);
+  EXPECT_GT(voci, 0);
+  EXPECT_LT(voci, 3000);
+  EXPECT_TRUE(sistema_.ElencaCartella(
+      cartella_.native(), [](TVistaTesto, TTipoVoce) {}, [] { return true; },
+      &maiuscole));
+  // Entries of at least 8 bytes, names and their numbers aside.
+  EXPECT_GE(sistema_.DimensioneCartella(cartella_.native()), 3000u * 8);
 }
 
 // A replacement that cannot be finished changes nothing: an immutable

@@ -513,7 +513,7 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
       [&elencati](TVistaTesto nome, TTipoVoce) {
         elencati.push_back(fs::path(TTesto(nome)).string());
       },
-      &maiuscole);
+      [] { return true; }, &maiuscole);
   sistema_.TogliRiserva(Nome(ok ? "d/rinominato" : "d/riservato"));
 
   EXPECT_EQ(Leggi("a/bersaglio.txt"), ok ? "d" : "vecchio");

@@ -31,9 +31,10 @@ bool TSondeCare::EsisteFile(const TTesto& nome) {
 
 bool TSondeCare::ElencaCartella(const TTesto& cartella,
                                 const TPerVoce& per_voce,
+                                const TDopoParte& dopo_parte,
                                 TMaiuscole* maiuscole) {
-  const bool letta =
-      TSistemaInoltro::ElencaCartella(cartella, per_voce, maiuscole);
+  const bool letta = TSistemaInoltro::ElencaCartella(cartella, per_voce,
+                                                     dopo_parte, maiuscole);
   elenchi += letta ? 1 : 0;
   return letta;
 }

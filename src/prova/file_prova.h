@@ -32,6 +32,7 @@ class TSondeCare final : public TSistemaInoltro {
   using TSistemaInoltro::TSistemaInoltro;
   bool EsisteFile(const TTesto& nome) override;
   bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      const TDopoParte& dopo_parte,
                       TMaiuscole* maiuscole) override;
   std::uint64_t Nanosecondi() override { return nanosecondi_; }
 

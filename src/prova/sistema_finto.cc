@@ -319,16 +319,29 @@ bool TSistemaFinto::StessoFile(const TTesto& a, const TTesto& b) {
 
 bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
                                    const TPerVoce& per_voce,
+                                   const TDopoParte& dopo_parte,
                                    TMaiuscole* maiuscole) {
   ++elenchi;
   if (!elenca) return false;
   *maiuscole = ignora_maiuscole ? TMaiuscole::kIgnorate : TMaiuscole::kDistinte;
+  nanosecondi += costo_prima_parte;
+  int nella_parte = 0;
   for (const auto& [nome, voce] : voci) {
     if (CartellaDi(nome) != cartella || voce.fuori_elenco) continue;
+    nanosecondi += costo_voce;
     per_voce(TVistaTesto(nome).substr(InizioNome(nome)),
              voce.collegamento ? TTipoVoce::kDaSondare
              : voce.cartella   ? TTipoVoce::kCartella
                                : TTipoVoce::kFile);
+    if (++nella_parte == voci_per_parte) {
+      nella_parte = 0;
+      ++parti;
+      if (!dopo_parte()) return false;
+    }
+  }
+  if (nella_parte > 0) {
+    ++parti;
+    if (!dopo_parte()) return false;
   }
   return true;
 }

@@ -60,7 +60,11 @@ class TSistemaFinto final : public TSistema {
   bool MostraRiga(std::string_view riga) override;
   bool StessoFile(const TTesto& a, const TTesto& b) override;
   bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      const TDopoParte& dopo_parte,
                       TMaiuscole* maiuscole) override;
+  std::uint64_t DimensioneCartella(const TTesto& /*cartella*/) override {
+    return dimensione_cartella;
+  }
   bool InterrogaVolume(const TTesto& cartella) override;
   bool LeggiMomentoLocale(TMomentoLocale* momento) override;
   std::uint64_t Nanosecondi() override { return nanosecondi; }
@@ -128,6 +132,13 @@ class TSistemaFinto final : public TSistema {
   bool elenca = false;            // whether folders can be listed
   bool ignora_maiuscole = false;  // names are found whatever their case
   int elenchi = 0;                // calls of ElencaCartella
+  // A listing's parts: how many entries each holds, and how far each
+  // entry, and the first part besides, move the clock.
+  int voci_per_parte = 4;
+  std::uint64_t costo_voce = 0;
+  std::uint64_t costo_prima_parte = 0;
+  int parti = 0;                          // parts listed
+  std::uint64_t dimensione_cartella = 0;  // DimensioneCartella's answer
   // How far a question to the file system (InterrogaVolume) moves the
   // clock; it is not answered when 0.
   std::uint64_t costo_volume = 0;
@@ -196,8 +207,12 @@ class TSistemaInoltro : public TSistema {
     return reale_->StessoFile(a, b);
   }
   bool ElencaCartella(const TTesto& cartella, const TPerVoce& per_voce,
+                      const TDopoParte& dopo_parte,
                       TMaiuscole* maiuscole) override {
-    return reale_->ElencaCartella(cartella, per_voce, maiuscole);
+    return reale_->ElencaCartella(cartella, per_voce, dopo_parte, maiuscole);
+  }
+  std::uint64_t DimensioneCartella(const TTesto& cartella) override {
+    return reale_->DimensioneCartella(cartella);
   }
   bool InterrogaVolume(const TTesto& cartella) override {
     return reale_->InterrogaVolume(cartella);
