@@ -64,18 +64,18 @@ constexpr TTestoMessaggio kMessaggi[] = {
 
 // TConsole ---
 
-void TConsole::ScriviRiga(const TTesto& testo) {
-  ScriviRigaDiByte(InPaginaCodice(testo, TPaginaCodice::kAnsi));
+void TConsole::ScriviRiga(const TTesto& testo, bool svuota) {
+  ScriviRigaDiByte(InPaginaCodice(testo, TPaginaCodice::kAnsi), svuota);
 }
 
-void TConsole::ScriviRigaOem(const TTesto& testo) {
-  ScriviRigaDiByte(TestoOem(testo));
+void TConsole::ScriviRigaOem(const TTesto& testo, bool svuota) {
+  ScriviRigaDiByte(TestoOem(testo), svuota);
 }
 
-void TConsole::ScriviRigaDiByte(std::string_view byte) {
+void TConsole::ScriviRigaDiByte(std::string_view byte, bool svuota) {
   Scrivi(byte);
   Scrivi(kFineRiga);
-  if (svuota_a_fine_riga_ && errore_ == 0) ScriviBuffer();
+  if (svuota && svuota_a_fine_riga_ && errore_ == 0) ScriviBuffer();
   // The I/O check.
   if (errore_ != 0) {
     int codice = errore_;
@@ -135,10 +135,11 @@ void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
                      const TTesto& nome) {
   const TTestoMessaggio& testo = kMessaggi[static_cast<int>(messaggio)];
   if (messaggio == TMessaggio::kNomeMancante) {
-    console->ScriviRiga(TestoUtf8(testo.prima));
+    console->ScriviRiga(TestoUtf8(testo.prima), false);
     return;
   }
-  console->ScriviRigaOem(TestoUtf8(testo.prima) + nome + TestoUtf8(testo.dopo));
+  console->ScriviRigaOem(TestoUtf8(testo.prima) + nome + TestoUtf8(testo.dopo),
+                         false);
 }
 
 // The error report ---

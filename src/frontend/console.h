@@ -27,12 +27,13 @@ class TConsole {
   TConsole& operator=(const TConsole&) = delete;
 
   // Writes |testo| in the ANSI code page, then the line end. An empty text
-  // writes only the line end. Raises EInOutError if the line failed.
-  void ScriviRiga(const TTesto& testo);
+  // writes only the line end. Raises EInOutError if the line failed. With
+  // |svuota| false, a character device too keeps the line in the buffer, to
+  // go out with the next one.
+  void ScriviRiga(const TTesto& testo, bool svuota = true);
 
-  // Writes TestoOem(|testo|), then the line end. Raises EInOutError if the
-  // line failed.
-  void ScriviRigaOem(const TTesto& testo);
+  // Writes TestoOem(|testo|), then the line end, as ScriviRiga.
+  void ScriviRigaOem(const TTesto& testo, bool svuota = true);
 
   // Writes out what is left in the buffer: at the normal end of the run,
   // which ignores a failure, and before an error report. Returns 0, or the
@@ -41,7 +42,7 @@ class TConsole {
 
  private:
   // Writes |byte|, then the line end, and checks the line went out.
-  void ScriviRigaDiByte(std::string_view byte);
+  void ScriviRigaDiByte(std::string_view byte, bool svuota);
   void Scrivi(std::string_view byte);
   void ScriviBuffer();
 
@@ -72,7 +73,9 @@ enum class TMessaggio {
 };
 
 // Writes message |messaggio| with |nome|, the name it shows (ignored by
-// kNomeMancante, the one message written in the ANSI code page).
+// kNomeMancante, the one message written in the ANSI code page). The line
+// stays in the buffer, even for a character device, to go out in one write
+// with the empty line that closes every run after its message.
 void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
                      const TTesto& nome = TTesto());
 

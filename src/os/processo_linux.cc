@@ -72,7 +72,9 @@ int ScriviTutto(int fd, std::string_view dati) {
 bool StandardChiuso(int fd) { return g_chiuso[fd]; }
 
 void PreparaProcesso() {
-  // One call looks at all three: poll marks a closed descriptor POLLNVAL.
+  // A descriptor among 0, 1, 2 left closed would be taken by the first file
+  // the run opens, and the outcome line written into it. One call looks at
+  // all three: poll marks a closed descriptor POLLNVAL.
   pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
   if (poll(standard, 3, 0) > 0) {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -82,9 +84,11 @@ void PreparaProcesso() {
       static_cast<void>(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
     }
   }
+  // A reader of standard output that went away makes the write fail, as
+  // the console channel expects, instead of ending the process.
   static_cast<void>(signal(SIGPIPE, SIG_IGN));
-  // A file-size limit makes a copy fail (and be undone) instead of killing
-  // the process half way.
+  // A file-size limit makes a copy, or the output to a file, fail (and the
+  // copy be undone) instead of killing the process half way.
   static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
