@@ -51,6 +51,17 @@ TEST_F(ConsoleTest, CharacterDeviceEmptiesAtEveryLineEnd) {
   EXPECT_EQ(sistema_.blocchi[1], "\r\n");
 }
 
+// A message goes out in one write with the empty line that follows it.
+TEST_F(ConsoleTest, AMessageLeavesWithTheLineAfterIt) {
+  sistema_.tipo_uscita = TTipoUscita::kDispositivo;
+  ScriviMessaggio(&console_, TMessaggio::kRinominato, TestoUtf8("a_001"));
+  EXPECT_TRUE(sistema_.blocchi.empty());
+  console_.ScriviRiga(TTesto());
+  ASSERT_EQ(sistema_.blocchi.size(), 1u);
+  EXPECT_EQ(sistema_.blocchi[0],
+            "Rinominato file origine in \"a_001\".\r\n\r\n");
+}
+
 TEST_F(ConsoleTest, ClosedOutputFailsTheFirstLineWith105) {
   sistema_.tipo_uscita = TTipoUscita::kNonAperta;
   try {

@@ -89,8 +89,10 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     Continua = false;
   }
 
-  // The name before its number, when -n asks for one.
+  // The name before its number, when -n asks for one, and whether the
+  // search found that number free by a probe.
   TTesto senza_numero;
+  bool sondato = false;
   if (Continua) {
     NuovoNome = NomeFile;
     FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'd'));
@@ -98,7 +100,8 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     FormatoData = InMinuscolo(TrovaOpzione(Opzioni, 'n'));
     if (!FormatoData.empty()) {
       senza_numero = NuovoNome;
-      NuovoNome = AggiungiProgressivo(sistema, NuovoNome, kCifreProgressivo);
+      NuovoNome =
+          AggiungiProgressivo(sistema, NuovoNome, kCifreProgressivo, &sondato);
     }
     if (NomeFile == NuovoNome) {
       ScriviMessaggio(console, TMessaggio::kStessoNome, NomeFile);
@@ -126,9 +129,11 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   // source itself under another name (a link, a hard link, another mount)
   // is no other file: replacing it would lose the data. A numbered name is
   // never replaced: the search was to find a free one, and one it finds
-  // taken again is another's.
+  // taken again is another's. One that a probe of the search has just
+  // found free is not looked up again: one taken since is refused when the
+  // file is put in place, as below.
   bool sostituisci = false;
-  bool esiste = Continua && sistema->EsisteFile(NuovoNome);
+  bool esiste = Continua && !sondato && sistema->EsisteFile(NuovoNome);
   while (esiste && altro_numero(&NuovoNome)) {
     esiste = sistema->EsisteFile(NuovoNome);
   }

@@ -388,16 +388,29 @@ TEST_F(FlussoTargetTest, ANumberTakenMeanwhileIsSearchedAgain) {
     sistema_.voci.clear();
     sistema_.operazioni.clear();
     sistema_.AggiungiFile("questo.txt", "dati");
-    Appare("questo_001.txt", 2);  // the search's probe, then the check's
+    // Taken after the search's probe found it free, before its use.
+    bool preso = false;
+    sistema_.prima_di_operare = [&] {
+      if (!std::exchange(preso, true)) {
+        sistema_.voci[TestoUtf8("questo_001.txt")] = {false, "altrui"};
+      }
+    };
     const bool copia = argomenti[argomenti.size() - 2] == "-c";
     EXPECT_EQ(Esegui(argomenti),
               std::string(copia ? "Copiato" : "Rinominato") +
                   " file origine in \"questo_002.txt\".\r\n");
-    EXPECT_EQ(sistema_.operazioni,
-              std::vector<std::string>{copia ? "copia" : "sposta"});
+    EXPECT_EQ(sistema_.operazioni.size(), 2u);
     EXPECT_EQ(Contenuto("questo_001.txt"), "altrui");
     EXPECT_EQ(Contenuto("questo_002.txt"), "dati");
   }
+}
+
+// The number a probe found free is used as it is: the source is looked up,
+// then the one number, and nothing more.
+TEST_F(FlussoFileTest, ANumberFoundFreeIsNotLookedUpAgain) {
+  EXPECT_EQ(Esegui({"-n", "questo.txt"}),
+            "Rinominato file origine in \"questo_001.txt\".\r\n");
+  EXPECT_EQ(sistema_.sonde, 2);
 }
 
 // A numbered name is never replaced, -s or not: where the search and the

@@ -37,9 +37,9 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // taken, then down from the first free one to the last taken. Where a
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
-// once; their answers are the same. After kSondeDiMisura probes the median
-// of the times they took, p, decides, so that one probe the system happened
-// to hold up does not:
+// once; their answers are the same. After kSondeDiMisura probes past the
+// first kSondeNonMisurate, the median of the times they took, p, decides, so
+// that one probe the system happened to hold up does not:
 // - What a probe and a listed entry cost depends on where they are
 //   answered, which the probes' time tells against the time of one request
 //   that the file system must answer itself (TSistema::InterrogaVolume), r.
@@ -74,6 +74,10 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 //   this is for probes that turned dear, not for those that were near the
 //   price of a listing from the start.
 constexpr int kSondeDiMisura = 8;
+// The first probes are not timed: a search among up to ten numbered names
+// makes three, and need not read the clock, whose first reading costs the
+// process two pages more (the vDSO's code and data).
+constexpr int kSondeNonMisurate = 3;
 constexpr std::uint64_t kVolteCara = 4;
 constexpr std::uint64_t kNanosecondiPerVoce = 300;
 constexpr std::uint64_t kSondaCara =
@@ -339,15 +343,28 @@ class TSonde {
       }
     }
     TTipoVoce tipo = TTipoVoce::kDaSondare;
-    if (elencata_ && !numerati_.Presente(n, &tipo)) return false;
-    if (tipo != TTipoVoce::kDaSondare) return tipo == TTipoVoce::kFile;
+    if (elencata_ &&
+        (!numerati_.Presente(n, &tipo) || tipo != TTipoVoce::kDaSondare)) {
+      const bool c_e = tipo == TTipoVoce::kFile;
+      if (!c_e) libero_sondato_ = false;
+      return c_e;
+    }
     const TTesto candidato = Candidato(nome_, n, cifre_);
-    if (provata_) return sistema_->EsisteFile(candidato);
-    const std::uint64_t prima = sistema_->Nanosecondi();
-    const bool c_e = sistema_->EsisteFile(candidato);
-    misura_.Nota(sistema_->Nanosecondi() - prima);
+    bool c_e;
+    if (provata_ || ++sonde_ <= kSondeNonMisurate) {
+      c_e = sistema_->EsisteFile(candidato);
+    } else {
+      const std::uint64_t prima = sistema_->Nanosecondi();
+      c_e = sistema_->EsisteFile(candidato);
+      misura_.Nota(sistema_->Nanosecondi() - prima);
+    }
+    if (!c_e) libero_sondato_ = true;
     return c_e;
   }
+
+  // Whether the last number found free was found so by a probe, not read
+  // from the listing.
+  bool LiberoSondato() const { return libero_sondato_; }
 
  private:
   // Reads the listing; where |provando|, stops it after its second part
@@ -373,14 +390,17 @@ class TSonde {
   const TTesto& nome_;
   const int cifre_;
   TMisuraSonde misura_;
-  bool provata_ = false;   // the listing was tried: no more timing
-  bool elencata_ = false;  // and it answers
+  int sonde_ = 0;                // probes made
+  bool libero_sondato_ = false;  // see LiberoSondato
+  bool provata_ = false;         // the listing was tried: no more timing
+  bool elencata_ = false;        // and it answers
   TNumerati numerati_;
 };
 
 }  // namespace
 
-TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
+TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre,
+                           bool* sondato) {
   TSonde sonde(sistema, nome, cifre);
   std::int32_t n = 1;
   // Stepping by ten while the candidates exist.
@@ -393,6 +413,7 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre) {
   // Down from the missing one to the last that exists.
   for (--n; n > 0 && !sonde.Esiste(n); --n) {
   }
+  if (sondato != nullptr) *sondato = sonde.LiberoSondato();
   return Candidato(nome, n + 1, cifre);
 }
 

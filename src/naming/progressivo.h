@@ -20,8 +20,11 @@ namespace tolbex {
 // (InterrogaVolume, twice), and then one listing of the folder
 // (ElencaCartella), its parts timed in a large folder, which answers the
 // probes still to come but those of links. The answer is the same whichever
-// it uses; only what it costs differs.
-TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre);
+// it uses; only what it costs differs. |*sondato|, where given, tells
+// whether the answer was found free by a probe (EsisteFile) just now, not
+// read from the listing.
+TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre,
+                           bool* sondato = nullptr);
 
 }  // namespace tolbex
 
