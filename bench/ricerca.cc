@@ -22,12 +22,18 @@
 
 namespace {
 
-// The real system, with a clock that moves |passo| nanoseconds a reading.
+// The real system, with a clock that moves |passo| nanoseconds a reading;
+// where that is 0, a question to the file system moves it a second, so
+// that the probes look answered by a cache, and the search never lists.
 class TOrologioScelto final : public tolbex::TSistemaInoltro {
  public:
   TOrologioScelto(tolbex::TSistema* reale, std::uint64_t passo)
       : TSistemaInoltro(reale), passo_(passo) {}
   std::uint64_t Nanosecondi() override { return adesso_ += passo_; }
+  bool InterrogaVolume(const tolbex::TTesto& cartella) override {
+    if (passo_ == 0) adesso_ += 1'000'000'000;
+    return TSistemaInoltro::InterrogaVolume(cartella);
+  }
 
  private:
   std::uint64_t passo_;

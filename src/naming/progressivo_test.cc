@@ -15,6 +15,13 @@
 namespace tolbex {
 namespace {
 
+// The numbered names of |nome| from 1 to |fino_a|, as files of |sistema|.
+void Numera(TSistemaFinto* sistema, const TTesto& nome, std::uint32_t fino_a) {
+  for (std::uint32_t n = 1; n <= fino_a; ++n) {
+    sistema->voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+  }
+}
+
 TEST(ProgressivoTest, ProgressiveNumberAndItsProbes) {
   const struct {
     std::vector<std::uint32_t> presenti;
@@ -108,9 +115,7 @@ TEST(ProgressivoTest, AListingFindsWhatProbesFind) {
       sistema.elenca = true;
       sistema.costo_sonda = elenca ? 3'001 : 3'000;  // ns, the threshold
       const TTesto nome = TestoUtf8(c.nome);
-      for (std::uint32_t n = 1; n <= c.fino_a; ++n) {
-        sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
-      }
+      Numera(&sistema, nome, c.fino_a);
       std::string cartella = c.nome;
       cartella = cartella.substr(0, cartella.rfind('/') + 1);
       for (const std::string& a : c.altri) sistema.AggiungiFile(cartella + a);
@@ -157,9 +162,7 @@ TEST(ProgressivoTest, ProbesACacheAnswersAreNotTradedForAListing) {
     sistema.costo_sonda = caso.sonda;
     sistema.costo_volume = caso.volume;
     const TTesto nome = TestoUtf8("report.txt");
-    for (std::uint32_t n = 1; n <= 700; ++n) {
-      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
-    }
+    Numera(&sistema, nome, 700);
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8("report_2BD.txt"));
     EXPECT_EQ(sistema.elenchi, caso.elenca ? 1 : 0);
@@ -194,9 +197,7 @@ TEST(ProgressivoTest, ProbesThatTurnDearAreTradedForAListing) {
       if (sistema.sonde == caso.economiche) sistema.costo_sonda = caso.dopo;
     };
     const TTesto nome = TestoUtf8("report.txt");
-    for (std::uint32_t n = 1; n <= 1000; ++n) {
-      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
-    }
+    Numera(&sistema, nome, 1000);
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8("report_3E9.txt"));
     EXPECT_EQ(sistema.sonde, caso.sonde);
@@ -232,9 +233,7 @@ TEST(ProgressivoTest, ALargeFolderIsListedWhereItsEntriesCostLess) {
     sistema.costo_voce = caso.voce;
     sistema.costo_prima_parte = caso.prima_parte;
     const TTesto nome = TestoUtf8("report.txt");
-    for (std::uint32_t n = 1; n <= 700; ++n) {
-      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
-    }
+    Numera(&sistema, nome, 700);
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8("report_2BD.txt"));
     if (caso.elenca) {
@@ -273,9 +272,7 @@ TEST(ProgressivoTest, AFolderThatIgnoresCase) {
     sistema.costo_sonda = 1'000'000;
     sistema.ignora_maiuscole = caso.ignora;
     const TTesto nome = TestoUtf8("report.txt");
-    for (std::uint32_t n = 1; n <= 700; ++n) {
-      sistema.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
-    }
+    Numera(&sistema, nome, 700);
     sistema.AggiungiFile("report_2bd.txt");
     if (*caso.altro != 0) sistema.AggiungiFile(caso.altro);
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
