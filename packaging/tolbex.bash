@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # bash completion for tolbex: its options after "-", file names elsewhere.
 _tolbex() {
   local cur prev words cword

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Installs whatever is missing (apt-get, as root), then builds the presets
 # and runs every test, in two sides at once: the static release build, the
 # native build, the format and static checks and the fuzzers (FUZZ_SECONDS

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Runs each fuzzer of a `fuzz` preset build for SECONDS (15 by default),
 # starting from its seed corpus in fuzz/corpus; prints how many inputs each
 # ran. An input that breaks a property is kept in build/fuzz/artifacts.

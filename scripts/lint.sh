@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Checks that the sources follow .clang-format and that clang-tidy, with
 # .clang-tidy, finds nothing. Usage: lint.sh BUILD_DIR (a Linux build with
 # compile_commands.json). The path analyser runs on the tool's code; on the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Checks the packages. Usage: pacchetti.sh debian | windows
 #
 # debian: builds the Debian package from a copy of the tree with
@@ -11,8 +13,9 @@
 #
 # windows (after the Windows presets' workflows): each .zip holds
 # tolbex.exe, with the version in its resource and a manifest that takes
-# long paths, and README.txt; the 64-bit one runs under Wine; a second
-# build, from another folder, gives the same bytes.
+# long paths, README.txt and the licence as LICENSE.txt; the 64-bit one
+# runs under Wine; a second build, from another folder, gives the same
+# bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
@@ -144,13 +147,18 @@ completamento() {
 }
 
 windows() {
-  local build zip exe
+  local build zip exe lic
   for build in windows-x64:win64 windows-x86:win32; do
     zip=build/${build%%:*}/tolbex-$version-${build##*:}.zip
     rm -rf "$work/zip" && mkdir "$work/zip"
     (cd "$work/zip" && cmake -E tar xf "$here/$zip")
     exe=$(find "$work/zip" -name tolbex.exe)
     [ -n "$exe" ] && [ -n "$(find "$work/zip" -name README.txt)" ]
+    # The licence, with Windows' line ends.
+    lic=$(find "$work/zip" -name LICENSE.txt)
+    { [ -n "$lic" ] && [ "$(tr -d '\r' <"$lic")" = "$(cat LICENSE)" ] &&
+      grep -q $'SOFTWARE.\r$' "$lic"; } ||
+      { echo "$zip: no LICENSE.txt, or not the licence with CR LF" >&2; exit 1; }
     # The version resource holds the version in UTF-16. (grep reads all:
     # with -q it could stop early, and strings would die of SIGPIPE.)
     strings -el "$exe" | grep -x "$version" >/dev/null
@@ -162,7 +170,7 @@ windows() {
         { echo "tolbex.exe from the zip wrote: $out" >&2; exit 1; }
       cd "$here"
     fi
-    echo "$zip: holds tolbex.exe $version, with its manifest, and README.txt"
+    echo "$zip: holds tolbex.exe $version, with its manifest, README.txt and LICENSE.txt"
     # Another build, from another folder: the tool alone, its tests left
     # out.
     rm -rf "$work/altro"

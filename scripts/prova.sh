@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # The first try on a bare Debian machine: installs what the build needs when
 # it is missing (cmake, ninja-build, g++; apt-get, as root), builds the tool
 # (the statically linked release build, without tests or benchmarks), and

@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Writes build/sezioni.md, the table of which test preset runs which
 # section, and shows it: what each preset runs is ctest's own answer
 # (ctest --preset NAME --show-only=json-v1), asked of the preset's build

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The new file on Windows: made hidden and marked for deletion, written from
 // its source, named through its handle, an old target set aside; who a file
@@ -51,12 +52,10 @@ bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
 class TOrigine {
  public:
   explicit TOrigine(const TPosto& posto) {
-    Ritentando([this, &posto] {
-      file_ = ApriIn(posto, FILE_GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
-      return file_ != INVALID_HANDLE_VALUE;
-    });
+    file_ = ApriEsistenteRitentando(
+        posto, FILE_GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
     if (file_ != INVALID_HANDLE_VALUE &&
         (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
                                        sizeof info_) ||
@@ -268,14 +267,10 @@ class TNuovoFileWindows final : public TNuovoFile {
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     const TPosto posto = cartelle_->Posto(nome);
-    HANDLE file = INVALID_HANDLE_VALUE;
-    Ritentando([&file, &posto] {
-      file =
-          ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                 FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
-      return file != INVALID_HANDLE_VALUE;
-    });
+    HANDLE file = ApriEsistenteRitentando(
+        posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {
       // Gone: nothing to set aside.
       return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // Names on Windows: the folders of a run, files opened and looked at
 // relative to them, a file renamed or marked for deletion through its
@@ -29,6 +30,16 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(
     BOOLEAN da_capo);
 
 namespace tolbex {
+
+HANDLE ApriEsistenteRitentando(const TPosto& posto, ACCESS_MASK accesso,
+                               ULONG condivisione, ULONG opzioni) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  Ritentando([&] {
+    file = ApriIn(posto, accesso, condivisione, FILE_OPEN, opzioni);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  return file;
+}
 
 bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_OS_NOMI_WINDOWS_H_
 #define TOLBEX_OS_NOMI_WINDOWS_H_
@@ -98,6 +99,11 @@ bool Ritentando(const TChiamata& chiamata) {
     Sleep(static_cast<DWORD>(attesa));
   }
 }
+
+// ApriIn with FILE_OPEN, tried again while it fails for a moment's reason
+// (Ritentando): an open that fails changes nothing.
+HANDLE ApriEsistenteRitentando(const TPosto& posto, ACCESS_MASK accesso,
+                               ULONG condivisione, ULONG opzioni);
 
 // True when |errore| says that the target's name is taken.
 bool Occupato(DWORD errore);

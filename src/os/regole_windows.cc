@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // Windows' rules, kept where both systems can test them.
 
@@ -28,6 +29,13 @@ bool Lettera(TCarattere c) {
 
 bool Separatore(TCarattere c) { return c == '\\' || c == '/'; }
 
+// Whether |percorso| starts with \\?\ or \\.\ (either slash).
+bool ConPrefissoDispositivo(TVistaTesto percorso) {
+  return percorso.size() >= 4 && Separatore(percorso[0]) &&
+         Separatore(percorso[1]) &&
+         (percorso[2] == '?' || percorso[2] == '.') && Separatore(percorso[3]);
+}
+
 }  // namespace
 
 bool EUnCollegamento(std::uint32_t etichetta) {
@@ -48,11 +56,7 @@ int AttesaPerRitentare(std::uint32_t errore, int tentativo) {
 }
 
 TTesto PercorsoEsteso(TVistaTesto percorso) {
-  const bool prefisso = percorso.size() >= 4 && Separatore(percorso[0]) &&
-                        Separatore(percorso[1]) &&
-                        (percorso[2] == '?' || percorso[2] == '.') &&
-                        Separatore(percorso[3]);
-  if (prefisso) return TTesto(percorso);
+  if (ConPrefissoDispositivo(percorso)) return TTesto(percorso);
   constexpr TCarattere kLocale[] = {'\\', '\\', '?', '\\', 0};
   if (percorso.size() >= 2 && Separatore(percorso[0]) &&
       Separatore(percorso[1])) {
@@ -71,8 +75,7 @@ bool NomeConFlusso(TVistaTesto nome) {
   std::size_t da = 0;
   if (nome.size() >= 2 && Lettera(nome[0]) && nome[1] == ':') {
     da = 2;
-  } else if (nome.size() >= 6 && Separatore(nome[0]) && Separatore(nome[1]) &&
-             (nome[2] == '?' || nome[2] == '.') && Separatore(nome[3]) &&
+  } else if (nome.size() >= 6 && ConPrefissoDispositivo(nome) &&
              Lettera(nome[4]) && nome[5] == ':') {
     da = 6;
   }

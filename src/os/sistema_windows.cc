@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The system on Windows (TSistema): standard output, existence, renames,
 // the new file, identity, steps, the console's line, the clocks.
@@ -80,21 +81,18 @@ class SistemaWindows final : public TSistema {
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
     const TPosto posto = cartelle_.Posto(origine);
-    HANDLE file = INVALID_HANDLE_VALUE;
-    Ritentando([&file, &posto] {
-      file = ApriIn(posto, DELETE | FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    FILE_OPEN,
-                    FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
-      return file != INVALID_HANDLE_VALUE;
-    });
+    HANDLE file = ApriEsistenteRitentando(
+        posto, DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
     if (file == INVALID_HANDLE_VALUE) return TEsito::kFallito;
     // A rename that replaces nothing is tried again; one that replaces is
     // not: it destroys what it replaces.
+    const TPosto destinazione = cartelle_.Posto(nome);
     const bool rinominato =
-        sostituendo ? RinominaFile(file, cartelle_.Posto(nome), true)
-                    : Ritentando([this, file, &nome] {
-                        return RinominaFile(file, cartelle_.Posto(nome), false);
+        sostituendo ? RinominaFile(file, destinazione, true)
+                    : Ritentando([file, &destinazione] {
+                        return RinominaFile(file, destinazione, false);
                       });
     const DWORD errore = GetLastError();
     const bool collegamento = !rinominato && Collegamento(file);
