@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // Micro-benchmarks of the two parts of a run that do real work: the date
 // formatter and the search for a free progressive number.

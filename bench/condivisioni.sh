@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # The number search on network shares, whose lookups and listings go to a
 # server: sshfs (OpenSSH's sshd) and SMB (Samba's smbd, through smbnetfs),
 # both on 127.0.0.1 for the while. On each, a numbered copy of a file among

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # A race for numbered copies, for bench/compare.sh: LOOPS loops of RUNS
 # copies each, at once, of FOLDER/f; with tolbex each copy takes the next
 # free number (-c -n), with cp --backup=numbered each run keeps the earlier

@@ -1,4 +1,5 @@
 /* Copyright 2026 The tolbex developers.
+ * SPDX-License-Identifier: MIT
  *
  * The floor of bench/compare.sh: a static C program that makes only the
  * system calls a job needs, and writes one line, so that the table shows

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The tool with the number search's choice made for it, to compare the two
 // ways it can search: "tolbex_ricerca sonde ARGS..." runs the tool on ARGS

@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # The mingw-w64 compilers with the POSIX thread model (GoogleTest needs
 # std::thread), linked statically so the .exe needs nothing beside it.
 set(CMAKE_C_COMPILER ${TOLBEX_MINGW_TRIPLE}-gcc-posix)

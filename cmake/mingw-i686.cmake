@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit Windows with mingw-w64; tests run under 32-bit Wine,
 # in a prefix of its own. SSE2 floating point, as on x86_64 (every Windows
 # since 8 requires SSE2): the x87 unit's 80-bit intermediates would round

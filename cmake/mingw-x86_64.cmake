@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with mingw-w64; tests run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

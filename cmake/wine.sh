@@ -1,4 +1,6 @@
 #!/bin/sh
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Runs a Windows program under Wine without Wine's own chatter on standard
 # error (TOLBEX_WINEDEBUG, when set, says what Wine may say instead: its
 # WINEDEBUG) and without the Mono and Gecko installers; 64-bit unless

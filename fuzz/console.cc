@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The Linux console encoder on any name: a line that shows it is valid
 // UTF-8 with no control character (C0, DEL, C1) but its closing CR LF, and

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The date formatter on any format, settings texts, era texts and moment:
 // the result holds at most 256 code units, splits no surrogate pair except

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The name rules on any name and part: the inserted part stands between the
 // stem and the extension, which both stay as they were; and the progressive

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_FUZZ_PROPRIETA_H_
 #define TOLBEX_FUZZ_PROPRIETA_H_

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The Windows command-line splitter on any line: no argument comes out
 // empty or holds a double quote or a NUL, and the arguments, each put in

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, on network shares and FUSE mounts (root), with real servers on
 # 127.0.0.1 that the section starts and stops: OpenSSH's sshd, its folders
 # mounted by sshfs (once with hard links, once without), and Samba's smbd,

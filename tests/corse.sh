@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, races for the same numbers: loops that copy one file with
 # -c -n and loops that number files re-created under one name with -n, all
 # into one folder, while another process keeps creating the next free

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, the essentials: the usage text, a numbered rename and a
 # numbered copy, with their bytes and files. For a build whose every run
 # costs much (the 32-bit Windows program through qemu-user, about a minute

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, on file systems the section mounts (root): one file seen
 # through a bind mount, replacements that cannot finish, renames, copies and
 # replacements on tmpfs, exFAT, xfs and btrfs and across to them, a move

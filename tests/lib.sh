@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # What every end-to-end section shares. A section sources it with the path
 # of the built tool as its first argument:
 #   . "$(dirname "$0")/lib.sh" "$1"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Checks the manual page against the tool: it renders without a warning,
 # its options are the usage text's, and each token of DATE FORMAT writes
 # its example at the moment the page names (Friday 31 August 2007,

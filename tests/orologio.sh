@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, the date part under a fixed clock (faketime, which reaches
 # dynamically linked programs only): formats, locales, eras, the time zone,
 # a leap second, a clock beyond 9999, and targets that exist or lie across

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, the quick cases: the usage text, renames and copies in one
 # folder, names of one file, the locale's names and standard output that
 # cannot be written. Needs nothing but the built tool, and no root.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # End to end, runs cut short: a 1 GiB copy, a replacing copy and a move
 # across file systems (to a tmpfs), each killed with SIGINT and with
 # SIGKILL once its new file is open, leave nothing behind; where the file

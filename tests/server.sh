@@ -1,3 +1,5 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Servers for the sections and the benchmarks that need them, on 127.0.0.1,
 # each recorded in lib.sh's servers and so stopped when the script ends.
 # Sourced after lib.sh.

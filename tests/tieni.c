@@ -1,4 +1,5 @@
 /* Copyright 2026 The tolbex developers.
+ * SPDX-License-Identifier: MIT
  *
  * Holds a file open for writing, as a program writing a log holds it, for
  * the end-to-end tests of the Windows program: "tieni FILE SHARE" opens

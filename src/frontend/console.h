@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_FRONTEND_CONSOLE_H_
 #define TOLBEX_FRONTEND_CONSOLE_H_

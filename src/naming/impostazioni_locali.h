@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_NAMING_IMPOSTAZIONI_LOCALI_H_
 #define TOLBEX_NAMING_IMPOSTAZIONI_LOCALI_H_

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The data of a copy on Linux, over two descriptors: by the kernel or
 // through a buffer, holes kept, paced while someone listens.

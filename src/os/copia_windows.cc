@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // What a copy carries on Windows: the data, the named streams, the extended
 // attributes, the times and attributes.

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The new file on Linux: unnamed or under a hidden name, what a copy or a
 // move keeps of its source, named, swapped in or setting an old target

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The locale on Linux: the items of glibc's locale, turned into what the
 // Windows calls give.

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The locale on Windows: the thread's locale, read through GetLocaleInfoW
 // and GetDateFormatW.

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // Names on Linux: hidden names, renames that never replace, names and data
 // made durable, the random bytes hidden names are drawn from.

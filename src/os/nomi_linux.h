@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_OS_NOMI_LINUX_H_
 #define TOLBEX_OS_NOMI_LINUX_H_

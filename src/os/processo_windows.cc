@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The process on Windows (processo.h): start-up, the command line, the code
 // pages, the parts of the error report.

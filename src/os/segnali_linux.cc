@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The signals on Linux that end a run: what they undo first, holding them
 // back during a step, the terminal's foreground.

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // Windows' console events in the place of signals: Ctrl+C, Ctrl+Break, the
 // console closed and the system shut down, steps, the progress line they

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The order of a safe copy, move and replacement, written once over the
 // calls each system gives (TSistema::Rinomina, Riserva, NuovoFile,

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The system on Linux (TSistema): standard output, existence, listing,
 // renames, the new file, identity, steps, the terminal's line, the clocks.

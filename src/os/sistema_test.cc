@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The contract of TSistema on both platforms: the order of copies, moves
 // and replacements over a fake system whose calls fail on demand, and the

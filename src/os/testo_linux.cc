@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The native text on Linux (testo.h): bytes, UTF-8 as a rule.
 

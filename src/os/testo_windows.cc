@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 //
 // The native text on Windows (testo.h): UTF-16, as the system's calls take
 // it.

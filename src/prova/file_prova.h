@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_PROVA_FILE_PROVA_H_
 #define TOLBEX_PROVA_FILE_PROVA_H_

@@ -1,4 +1,5 @@
 // Copyright 2026 The tolbex developers.
+// SPDX-License-Identifier: MIT
 
 #ifndef TOLBEX_PROVA_SISTEMA_FINTO_H_
 #define TOLBEX_PROVA_SISTEMA_FINTO_H_
