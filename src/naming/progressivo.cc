@@ -52,16 +52,17 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // - Where the file system answered the probes itself, a listing brings
 //   many entries a request. In a large folder, as its own size foretells
 //   (kVociGrande entries of kByteVoce bytes; the more entries, the more
-//   probes a search may need), the search reads the listing's first two
-//   parts, some hundreds of entries each, and goes on where the second
-//   cost less an entry than a tenth of p (kParteCara aside): the price of
-//   an entry in this folder on this machine, 0.07 (xfs) to 0.3 us (tmpfs)
-//   locally, and next to nothing on a network share, where the first part
-//   fetched the whole folder (sshfs, SMB: 13 to 28 us an entry).
-//   The second part alone is timed, as what going on costs: the first may
-//   have paid for all. Elsewhere the listing stops there and the search
-//   probes; what those parts cost is a few hundred entries' price, against
-//   the thousands of probes such a folder may ask.
+//   probes a search may need), the search reads the listing's first three
+//   parts, some hundreds of entries each, and goes on where the second or
+//   the third cost less an entry than a tenth of p (kParteCara aside): the
+//   price of an entry in this folder on this machine, 0.07 (xfs) to 0.3 us
+//   (tmpfs) locally, and next to nothing on a network share, where the
+//   first part fetched the whole folder (sshfs, SMB: 13 to 28 us an entry).
+//   The first part is not timed, as what going on costs is the later
+//   ones': it may have paid for all. Of the two timed, the quicker counts:
+//   chance can only slow a part. Elsewhere the listing stops there and the
+//   search probes; what those parts cost is a few hundred entries' price,
+//   against the thousands of probes such a folder may ask.
 // - In a smaller folder, or one whose size is not known, the listing is
 //   read whole once p passes ten entries at kNanosecondiPerVoce, the least
 //   a listed entry costs on the machines measured (bench/README.md): there
@@ -86,11 +87,12 @@ constexpr std::uint64_t kSondaCara =
 constexpr std::uint64_t kDivisoreRichiesta = 2;
 constexpr std::uint64_t kByteVoce = 32;
 constexpr std::uint64_t kVociGrande = 16384;
-// An entry of the second part, a small read, costs more than one of the
-// large reads that follow it: on the machine measured 1.0 to 1.3 times
-// (tmpfs), 1.3 to 1.5 (ext4), 1.8 (xfs), with what is still cold at the
-// listing's start. The rule takes a quarter off that part's price.
-using kParteCara = std::ratio<5, 4>;
+// An entry of the first parts, small reads, costs more than one of the
+// large reads that follow them: on the machine measured 1.0 to 1.3 times
+// (tmpfs), 1.2 to 2.5 (ext4, with what the kernel's memory holds), 1.8
+// (xfs), the listing's start being cold. The rule takes a third off their
+// price.
+using kParteCara = std::ratio<3, 2>;
 
 // What one request that the file system holding |cartella| answers itself
 // costs, in ns; 0 where it cannot be asked, so that the probes' time alone
@@ -149,10 +151,9 @@ class TMisuraSonde {
     return grande_ ? TScelta::kProvare : TScelta::kElencare;
   }
 
-  // Whether a listing whose second part read |voci| entries in
-  // |nanosecondi| costs less an entry than the probes do for each kPasso
-  // numbers, the large reads that follow that part costing kParteCara less
-  // an entry.
+  // Whether a listing whose part read |voci| entries in |nanosecondi| costs
+  // less an entry than the probes do for each kPasso numbers, the large
+  // reads that follow the first parts costing kParteCara less an entry.
   bool ConvieneElencare(std::uint64_t voci, std::uint64_t nanosecondi) const {
     return kParteCara::den * static_cast<std::uint64_t>(kPasso) * nanosecondi <
            kParteCara::num * mediana_ * voci;
@@ -368,22 +369,27 @@ class TSonde {
   bool LiberoSondato() const { return libero_sondato_; }
 
  private:
-  // Reads the listing; where |provando|, stops it after its second part
-  // should that part cost more an entry than the probes.
+  // Reads the listing; where |provando|, stops it after its third part
+  // should neither that part nor the second cost less an entry than the
+  // probes.
   bool Elenca(bool provando) {
     int parti = 0;
     std::uint64_t inizio = 0;
     std::uint64_t voci = 0;
+    bool conviene = false;
     return numerati_.Leggi(sistema_, nome_, cifre_, [&]() {
-      if (!provando || ++parti > 2) return true;
+      if (!provando || ++parti > 3) return true;
+      const std::uint64_t adesso = sistema_->Nanosecondi();
       if (parti == 1) {
         numerati_.FaiPosto();
-        inizio = sistema_->Nanosecondi();
-        voci = numerati_.Voci();
-        return true;
+      } else {
+        conviene = conviene || misura_.ConvieneElencare(numerati_.Voci() - voci,
+                                                        adesso - inizio);
+        if (parti == 3) return conviene;
       }
-      return misura_.ConvieneElencare(numerati_.Voci() - voci,
-                                      sistema_->Nanosecondi() - inizio);
+      voci = numerati_.Voci();
+      inizio = sistema_->Nanosecondi();
+      return true;
     });
   }
 

@@ -207,24 +207,30 @@ TEST(ProgressivoTest, ProbesThatTurnDearAreTradedForAListing) {
 }
 
 // In a folder whose size foretells many entries, the search reads the
-// listing's first two parts and goes on only where the second cost less an
-// entry than a tenth of a probe, taken as 5/4 of what the reads after it
-// cost; the first part, which on a share fetches the whole folder, is not
-// counted.
+// listing's first three parts and goes on only where the second or the
+// third cost less an entry than a tenth of a probe, taken as 3/2 of what
+// the reads after them cost; the first part, which on a share fetches the
+// whole folder, is not counted, and of the other two the quicker counts.
 TEST(ProgressivoTest, ALargeFolderIsListedWhereItsEntriesCostLess) {
+  constexpr std::uint64_t kSecondo = 1'000'000'000;
   const struct {
-    std::uint64_t sonda, volume, voce, prima_parte;  // ns
+    std::uint64_t sonda, volume, voce;  // ns
+    std::vector<std::uint64_t> parti;   // ns more for each part
     bool elenca;
   } casi[] = {
-      {2'000, 1'000, 150, 0, true},   // under the least price seen
-      {3'000, 1'000, 374, 0, true},   // 5/4 of a tenth of the probe
-      {3'000, 1'000, 375, 0, false},  // not less
-      {3'000, 1'000, 800, 0, false},  // dear entries
-      {200'000, 150'000, 10, 1'000'000'000, true},  // a share
-      {30'000, 220'000, 10, 0, false},  // a cache answered: not listed
+      {2'000, 1'000, 150, {}, true},             // under the least price seen
+      {3'000, 1'000, 449, {}, true},             // 3/2 of a tenth of the probe
+      {3'000, 1'000, 450, {}, false},            // not less
+      {3'000, 1'000, 800, {}, false},            // dear entries
+      {200'000, 150'000, 10, {kSecondo}, true},  // a share
+      {3'000, 1'000, 10, {0, kSecondo}, true},   // the third counts
+      {3'000, 1'000, 10, {0, 0, kSecondo}, true},          // the second counts
+      {3'000, 1'000, 10, {0, kSecondo, kSecondo}, false},  // both slow
+      {30'000, 220'000, 10, {}, false},  // a cache answered: not listed
   };
   for (const auto& caso : casi) {
-    SCOPED_TRACE(std::to_string(caso.sonda) + " " + std::to_string(caso.voce));
+    SCOPED_TRACE(std::to_string(caso.sonda) + " " + std::to_string(caso.voce) +
+                 " " + std::to_string(caso.parti.size()));
     TSistemaFinto sistema;
     sistema.elenca = true;
     sistema.dimensione_cartella = std::uint64_t{1} << 20;
@@ -232,7 +238,7 @@ TEST(ProgressivoTest, ALargeFolderIsListedWhereItsEntriesCostLess) {
     sistema.costo_sonda = caso.sonda;
     sistema.costo_volume = caso.volume;
     sistema.costo_voce = caso.voce;
-    sistema.costo_prima_parte = caso.prima_parte;
+    sistema.costo_parti = caso.parti;
     const TTesto nome = TestoUtf8("report.txt");
     Numera(&sistema, nome, 700);
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
@@ -242,8 +248,8 @@ TEST(ProgressivoTest, ALargeFolderIsListedWhereItsEntriesCostLess) {
       EXPECT_EQ(sistema.parti, 7);
     } else {
       EXPECT_GT(sistema.sonde, 70);
-      // Stopped after its second part, or not begun.
-      EXPECT_EQ(sistema.parti, caso.sonda < caso.volume / 2 ? 0 : 2);
+      // Stopped after its third part, or not begun.
+      EXPECT_EQ(sistema.parti, caso.sonda < caso.volume / 2 ? 0 : 3);
     }
   }
 }

@@ -369,8 +369,8 @@ class TSistema {
   // in one request, and says in |maiuscole| how its names compare with
   // those a probe finds; false, having called it for none or some, when the
   // folder cannot be read to the end, |dopo_parte| stopped it or that cannot
-  // be told. The first two parts are small (a few hundred entries), so that
-  // timing them costs little. One listing answers many existence probes in
+  // be told. The first three parts are small (a few hundred entries), so
+  // that timing them costs little. One listing answers many existence probes in
   // the same folder at once. Systems that cannot list return false, and
   // callers probe one name at a time.
   virtual bool ElencaCartella(const TTesto& /*cartella*/,

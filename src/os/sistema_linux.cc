@@ -194,10 +194,10 @@ class SistemaLinux final : public TSistema {
     const int fd = openat(cartelle_.Cartella(cartella), ".",
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    // Two small reads, some hundreds of entries each, into the same pages,
-    // so that the second costs what the file system asks and no first
-    // touch of the buffer's memory; then large ones: a folder of 100,000
-    // entries takes a dozen calls.
+    // Three small reads, some hundreds of entries each, into the same
+    // pages, so that the later ones cost what the file system asks and no
+    // first touch of the buffer's memory; then large ones: a folder of
+    // 100,000 entries takes a dozen calls.
     constexpr std::size_t kPiccola = std::size_t{1} << 14;
     constexpr std::size_t kDimensione = std::size_t{1} << 18;
     std::unique_ptr<char[]> buffer(new char[kDimensione]);
@@ -208,7 +208,7 @@ class SistemaLinux final : public TSistema {
     bool listato = false;
     for (int parte = 0;; ++parte) {
       const long letti = syscall(SYS_getdents64, fd, buffer.get(),
-                                 parte < 2 ? kPiccola : kDimensione);
+                                 parte < 3 ? kPiccola : kDimensione);
       if (letti <= 0) {
         completo = letti == 0;
         break;

@@ -325,10 +325,13 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
   ++elenchi;
   if (!elenca) return false;
   *maiuscole = ignora_maiuscole ? TMaiuscole::kIgnorate : TMaiuscole::kDistinte;
-  nanosecondi += costo_prima_parte;
   int nella_parte = 0;
+  std::size_t parte = 0;
   for (const auto& [nome, voce] : voci) {
     if (CartellaDi(nome) != cartella || voce.fuori_elenco) continue;
+    if (nella_parte == 0 && parte < costo_parti.size()) {
+      nanosecondi += costo_parti[parte];
+    }
     nanosecondi += costo_voce;
     per_voce(TVistaTesto(nome).substr(InizioNome(nome)),
              voce.collegamento ? TTipoVoce::kDaSondare
@@ -336,6 +339,7 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
                                : TTipoVoce::kFile);
     if (++nella_parte == voci_per_parte) {
       nella_parte = 0;
+      ++parte;
       ++parti;
       if (!dopo_parte()) return false;
     }

@@ -133,11 +133,12 @@ class TSistemaFinto final : public TSistema {
   bool elenca = false;            // whether folders can be listed
   bool ignora_maiuscole = false;  // names are found whatever their case
   int elenchi = 0;                // calls of ElencaCartella
-  // A listing's parts: how many entries each holds, and how far each
-  // entry, and the first part besides, move the clock.
+  // A listing's parts: how many entries each holds, how far each entry
+  // moves the clock, and how far each part besides, by its place (none past
+  // the end).
   int voci_per_parte = 4;
   std::uint64_t costo_voce = 0;
-  std::uint64_t costo_prima_parte = 0;
+  std::vector<std::uint64_t> costo_parti;
   int parti = 0;                          // parts listed
   std::uint64_t dimensione_cartella = 0;  // DimensioneCartella's answer
   // How far a question to the file system (InterrogaVolume) moves the
