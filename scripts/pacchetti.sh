@@ -40,7 +40,7 @@ copia() {
 }
 
 debian() {
-  local changelog deb a b
+  local changelog deb a b pagina
   changelog=$(dpkg-parsechangelog -l debian/changelog -SVersion)
   [ "$changelog" = "$version" ] || {
     echo "debian/changelog says $changelog, CMakeLists.txt $version" >&2
@@ -65,9 +65,12 @@ debian() {
     echo "$deb: the tool is not built as dpkg-buildflags says" >&2
     return 1
   }
-  zcat "$work/root/usr/share/man/man1/tolbex.1.gz" | groff -ww -man -Tutf8 -z
-  zcat "$work/root/usr/share/man/man1/tolbex.1.gz" |
-    grep "tolbex $version" >/dev/null
+  for pagina in man1 it/man1; do
+    zcat "$work/root/usr/share/man/$pagina/tolbex.1.gz" |
+      groff -ww -man -Tutf8 -z
+    zcat "$work/root/usr/share/man/$pagina/tolbex.1.gz" |
+      grep "tolbex $version" >/dev/null
+  done
   if ! lintian --fail-on error,warning --info \
     "$work/a/tolbex_${version}_$arch.changes" >"$work/lintian" 2>&1; then
     cat "$work/lintian" >&2
