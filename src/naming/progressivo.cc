@@ -38,8 +38,8 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 // taken, then down from the first free one to the last taken. Where a
 // probe costs more than reading the ten entries of the folder that it
 // stands for, one listing of the folder answers the probes still to come at
-// once; their answers are the same. After kSondeDiMisura probes past the
-// first kSondeNonMisurate, the median of the times they took, p, decides, so
+// once; their answers are the same. After kSondeDiMisura probes, the median
+// of the times they took (the first kSondeNonMisurate untimed), p, decides, so
 // that one probe the system happened to hold up does not:
 // - What a probe and a listed entry cost depends on where they are
 //   answered, which the probes' time tells against the time of one request
@@ -78,7 +78,9 @@ TTesto Candidato(const TTesto& nome, std::int32_t n, int cifre) {
 constexpr int kSondeDiMisura = 8;
 // The first probes are not timed: a search among up to ten numbered names
 // makes three, and need not read the clock, whose first reading costs the
-// process two pages more (the vDSO's code and data).
+// process two pages more (the vDSO's code and data). The first look then
+// takes the median of the other five, so that it comes as early as ever: on
+// a share each probe before it costs a request to the server.
 constexpr int kSondeNonMisurate = 3;
 constexpr std::uint64_t kVolteCara = 4;
 constexpr std::uint64_t kNanosecondiPerVoce = 300;
@@ -128,14 +130,17 @@ class TMisuraSonde {
 
   // Whether, by what the probes noted so far tell, the probes still to come
   // are cheaper answered by one listing of the folder. It looks once every
-  // kSondeDiMisura probes.
+  // kSondeDiMisura probes, the first time after those of them that are
+  // timed.
   TScelta Scegli() {
-    if (sonde_ < kSondeDiMisura) return TScelta::kSondare;
-    sonde_ = 0;
-    auto* mezzo = tempi_.begin() + kSondeDiMisura / 2;
-    std::nth_element(tempi_.begin(), mezzo, tempi_.end());
-    mediana_ = *mezzo;
     const bool prima_volta = prima_mediana_ == 0;
+    const int dovute =
+        prima_volta ? kSondeDiMisura - kSondeNonMisurate : kSondeDiMisura;
+    if (sonde_ < dovute) return TScelta::kSondare;
+    auto* mezzo = tempi_.begin() + sonde_ / 2;
+    std::nth_element(tempi_.begin(), mezzo, tempi_.begin() + sonde_);
+    mediana_ = *mezzo;
+    sonde_ = 0;
     if (prima_volta) {
       prima_mediana_ = std::max<std::uint64_t>(mediana_, 1);
       grande_ =

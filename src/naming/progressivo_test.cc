@@ -66,8 +66,8 @@ TEST(ProgressivoTest, ProgressiveNumberPastFFF) {
 }
 
 // Where probes are dear the search reads the folder once, after it has
-// timed 8 of them (after 3 untimed); it must find exactly what probing each
-// name finds.
+// made 8 of them (the first 3 untimed); it must find exactly what probing
+// each name finds.
 TEST(ProgressivoTest, AListingFindsWhatProbesFind) {
   struct Caso {
     const char* nome;
@@ -131,9 +131,9 @@ TEST(ProgressivoTest, AListingFindsWhatProbesFind) {
       EXPECT_EQ(sistema.elenchi, elenca ? 1 : 0);
     }
     EXPECT_EQ(risultati[1], risultati[0]);
-    // 11 probes, then only the links are probed (one at most twice: on
+    // 8 probes, then only the links are probed (one at most twice: on
     // the way up and on the way down).
-    EXPECT_LE(sonde[1], 11 + 2 * static_cast<int>(c.collegamenti.size()));
+    EXPECT_LE(sonde[1], 8 + 2 * static_cast<int>(c.collegamenti.size()));
     EXPECT_GT(sonde[0], sonde[1]);
   }
 }
@@ -175,17 +175,17 @@ TEST(ProgressivoTest, ProbesACacheAnswersAreNotTradedForAListing) {
 
 // The probes the run before made too may come from a cache, and the next
 // ones not: the search looks at their times again after each 8, and lists
-// where they have grown four times dearer than the first 8 timed (and the file
+// where they have grown four times dearer than the first ones (and the file
 // system answers them), not where they have merely moved.
 TEST(ProgressivoTest, ProbesThatTurnDearAreTradedForAListing) {
   const struct {
     int economiche;  // the probes at 2 us before dearer ones; -1: all
     std::uint64_t dopo, volume;  // ns: a dearer probe, a request
-    int sonde;  // those made: after 11, 19 or 27 the listing answers
+    int sonde;  // those made: after 8, 16 or 24 the listing answers
   } casi[] = {
-      {14, 500'000, 20'000, 19}, {15, 500'000, 20'000, 19},
-      {16, 500'000, 20'000, 27}, {-1, 0, 20'000, 102},
-      {14, 7'999, 1'000, 102},   {14, 8'000, 1'000, 19},
+      {11, 500'000, 20'000, 16}, {12, 500'000, 20'000, 16},
+      {13, 500'000, 20'000, 24}, {-1, 0, 20'000, 102},
+      {11, 7'999, 1'000, 102},   {11, 8'000, 1'000, 16},
   };
   for (const auto& caso : casi) {
     SCOPED_TRACE(std::to_string(caso.economiche) + " " +
@@ -244,7 +244,7 @@ TEST(ProgressivoTest, ALargeFolderIsListedWhereItsEntriesCostLess) {
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8("report_2BD.txt"));
     if (caso.elenca) {
-      EXPECT_EQ(sistema.sonde, 11);
+      EXPECT_EQ(sistema.sonde, 8);
       EXPECT_EQ(sistema.parti, 7);
     } else {
       EXPECT_GT(sistema.sonde, 70);
@@ -285,7 +285,7 @@ TEST(ProgressivoTest, AFolderThatIgnoresCase) {
     EXPECT_EQ(AggiungiProgressivo(&sistema, nome, 3),
               TestoUtf8(caso.risultato));
     EXPECT_EQ(sistema.elenchi, 1);
-    EXPECT_EQ(sistema.sonde == 11, caso.elencata) << sistema.sonde;
+    EXPECT_EQ(sistema.sonde == 8, caso.elencata) << sistema.sonde;
   }
 }
 

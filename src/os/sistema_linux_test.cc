@@ -778,9 +778,9 @@ TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsListedSo) {
               (cartella / "r_2BE.txt").native());
     EXPECT_EQ(care.elenchi, 1);
     if (altro) {
-      EXPECT_GT(care.sonde, 11);
+      EXPECT_GT(care.sonde, 8);
     } else {
-      EXPECT_EQ(care.sonde, 11);
+      EXPECT_EQ(care.sonde, 8);
     }
   }
   fs::remove_all(cartella);
