@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
 # Times the release build of tolbex against its floor (a static C program
 # that makes only the system calls the job needs: bench/pavimento.c) and
 # against the best GNU peer, on the same jobs, with hyperfine; the number
@@ -48,7 +50,9 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # measure RUNS PREP CMD...: the mean time of each CMD in ms, one per line,
 # in the order given: the median over ROUNDS hyperfine runs, each with the
-# commands turned round by one more place.
+# commands turned round by one more place. With column=4, each run's
+# median in place of its mean.
+column=2
 measure() {
   local runs=$1 prep=$2 r i
   shift 2
@@ -61,7 +65,7 @@ measure() {
     done
     hyperfine -N -w 2 -r "$runs" --export-csv round.csv "${args[@]}" >/dev/null
     for ((i = 0; i < n; i++)); do
-      times[(i + r) % n]+="$(awk -F, -v l=$((i + 2)) 'NR == l { print $2 * 1000 }' round.csv) "
+      times[(i + r) % n]+="$(awk -F, -v l=$((i + 2)) -v c=$column 'NR == l { print $c * 1000 }' round.csv) "
     done
   done
   for ((i = 0; i < n; i++)); do
@@ -123,6 +127,56 @@ for n in 10 100 1000 10000 100000; do
   rm -rf "t$n" "m$n"
 done
 
+# The number search at scale: a numbered copy among 100,000 and 1,000,000
+# numbered names on tmpfs, and, as root, on ext4 and xfs in loop images;
+# against the floor's probing alone and listing alone (pavimento sonde and
+# elenco, each then making the tool's copy) and the tool made to only probe
+# or list. Medians of 7 runs, the median of the rounds.
+scale=()
+# many DIR COUNT: COUNT empty files q_001.txt ... in DIR, and q.txt.
+many() {
+  mkdir -p "$1"
+  seq 1 "$2" | awk '{ printf "q_%03X.txt\n", $1 }' | (cd "$1" && xargs touch q.txt)
+}
+places=("tmpfs:$(mktemp -d /dev/shm/tolbex-scala.XXXXXX)")
+loops=()
+if [ "$(id -u)" = 0 ]; then
+  for fs in ext4 xfs; do
+    img=$work/$fs.img
+    mnt=$work/mnt-$fs
+    truncate -s 4G "$img" && mkdir "$mnt" || continue
+    case $fs in
+      ext4) mkfs.ext4 -q -F -N 2200000 "$img" ;;
+      xfs) mkfs.xfs -q -f -i maxpct=50 "$img" ;;
+    esac >/dev/null 2>&1 && mount -o loop "$img" "$mnt" &&
+      { loops+=("$mnt"); places+=("$fs (loop image):$mnt"); } ||
+      echo "skipped: $fs, whose image could not be made or mounted" >&2
+  done
+else
+  echo "skipped: the ext4 and xfs rows of the number search at scale, which mount loop images as root" >&2
+fi
+trap 'for m in "${loops[@]}"; do umount "$m"; done; rm -rf "$work" "${places[0]#*:}"' EXIT
+for place in "${places[@]}"; do
+  dir=${place#*:}
+  for n in 100000 1000000; do
+    many "$dir/s$n" "$n"
+    next=$(printf 'q_%03X.txt' $((n + 1)))
+    column=4
+    mapfile -t t < <(measure 7 "rm -f $dir/s$n/$next" \
+      "$tool -c -n $dir/s$n/q.txt" "$floor sonde $dir/s$n/q.txt" \
+      "$floor elenco $dir/s$n/q.txt" "$sonde -c -n $dir/s$n/q.txt" \
+      "$elenco -c -n $dir/s$n/q.txt")
+    column=2
+    scale+=("$(awk -v p="${place%%:*}" -v n="$n" -v a="${t[0]}" -v s="${t[1]}" \
+      -v l="${t[2]}" -v ts="${t[3]}" -v tl="${t[4]}" 'BEGIN {
+      c = s < l ? s : l
+      printf "| %s | %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f |", p, n, a,
+        s, l, ts, tl, a / c }')")
+    echo "${scale[-1]}" >&2
+    rm -rf "${dir:?}/s$n"
+  done
+done
+
 # A copy of 1 GiB.
 mapfile -t t < <(measure 3 'rm -f big_001' "$tool -c -n big" \
   "$floor copia big" "cp big big_001")
@@ -134,7 +188,7 @@ row "copy of 1 GiB (cp)" "${t[0]}" "${t[1]}" "${t[2]}" \
 # old file goes; cp and mv, which do not wait for the disk, for reference.
 head -c 1M /dev/urandom >s && cp s s_x
 shm=$(mktemp -d /dev/shm/tolbex-bench.XXXXXX)
-trap 'rm -rf "$work" "$shm"' EXIT
+trap 'for m in "${loops[@]}"; do umount "$m"; done; rm -rf "$work" "$shm" "${places[0]#*:}"' EXIT
 mkdir v && ln -s "$work/v" "$shm/s_x"
 # hyperfine splits a command as a shell would: the double quotes keep the
 # apostrophes for the tool, whose 'x' is text, not a token.
@@ -192,5 +246,13 @@ echo
 echo "| numbered files | tolbex | probing alone | listing | cheaper |"
 echo "|---|---|---|---|---|"
 printf '%s\n' "${searches[@]}"
+echo
+echo "The number search at scale, ms, medians of 7 runs: a numbered copy among"
+echo "N numbered names; C sonde and C elenco the floors (probing alone and"
+echo "listing alone), sonde and elenco the tool made to only probe or list."
+echo
+echo "| file system | names | tolbex | C sonde | C elenco | sonde | elenco | tolbex ÷ the cheaper floor |"
+echo "|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${scale[@]}"
 echo
 "$bench" --benchmark_min_time=0.2 2>/dev/null
