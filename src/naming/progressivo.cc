@@ -113,7 +113,7 @@ std::uint64_t CostoRichiesta(TSistema* sistema, const TTesto& cartella) {
 enum class TScelta {
   kSondare,   // go on probing
   kElencare,  // read the listing
-  kProvare,   // read the listing, unless its second part costs too much
+  kProvare,   // read the listing, unless its first parts cost too much
 };
 
 // What a search has measured of its probes in one folder, and the rule
@@ -173,7 +173,7 @@ class TMisuraSonde {
   // The times of the probes since the last look, and how many there are.
   std::array<std::uint64_t, kSondeDiMisura> tempi_{};
   int sonde_ = 0;
-  // The median of the first kSondeDiMisura probes; 0 before.
+  // The median the first look saw; 0 before.
   std::uint64_t prima_mediana_ = 0;
   // The median of those the last look saw.
   std::uint64_t mediana_ = 0;
@@ -384,12 +384,12 @@ class TSonde {
     bool conviene = false;
     return numerati_.Leggi(sistema_, nome_, cifre_, [&]() {
       if (!provando || ++parti > 3) return true;
-      const std::uint64_t adesso = sistema_->Nanosecondi();
       if (parti == 1) {
         numerati_.FaiPosto();
       } else {
-        conviene = conviene || misura_.ConvieneElencare(numerati_.Voci() - voci,
-                                                        adesso - inizio);
+        conviene = conviene ||
+                   misura_.ConvieneElencare(numerati_.Voci() - voci,
+                                            sistema_->Nanosecondi() - inizio);
         if (parti == 3) return conviene;
       }
       voci = numerati_.Voci();
