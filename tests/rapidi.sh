@@ -369,6 +369,94 @@ else
 fi
 cd .. && rm -r safe
 
+# --- why, on a terminal: after the outcome of a failed run one line of
+# standard error says what the tool was doing and why it failed, and any
+# run says which names and options it passed over. Off a terminal,
+# standard error gets nothing; standard output and the exit code are the
+# same either way. The system's words are pinned on Linux (C locale, and
+# Italian where installed); Wine's only as some words.
+mkdir why && cd why || exit 1
+printf 'a\n' >a.log
+# The longest name most file systems take: one with a number is too long.
+long=$(printf 'x%.0s' {1..251})
+: >"$long.log"
+if ! command -v script >/dev/null; then
+  echo "skipped: why a run failed, on a terminal (no script here)"
+else
+  # why NAME STDOUT PATTERN ARGS...: runs ARGS (a command) on a terminal,
+  # where standard error must match PATTERN (the terminal shows each line's
+  # CR LF as CR CR LF; Wine wraps each write in the escapes that hide and
+  # show the cursor, left out), and with standard error to a file, where
+  # it must stay empty.
+  why() {
+    local name=$1 want_out=$2 pattern=$3 where
+    shift 3
+    for where in terminal file; do
+      if [ "$where" = terminal ]; then
+        on_terminal "$@"
+      else
+        "$@" >"$out" 2>"$err"
+        rc=$?
+      fi
+      [ "$where" = terminal ] || pattern=
+      # shellcheck disable=SC2053 # the pattern is a glob
+      if [ "$rc" = 0 ] && printf '%s' "$want_out" | cmp -s - "$out" &&
+        [[ $(sed 's/\x1b\[?25[lh]//g' "$err"; printf x) == $pattern"x" ]]; then
+        ok
+      else
+        fail "$name, $where: exit code $rc"
+        od -c "$out" | head -5
+        od -c "$err" | head -5
+      fi
+    done
+  }
+  run=(env LC_ALL=C ${emulator:+"$emulator"} "$tool")
+  cr=$'\r\r\n'
+  [ "$windows" = 1 ] && reason='?*' || reason='File name too long'
+  why "a name too long for a copy" \
+    "Errore durante la copia in \"${long}_001.log\".$nl$nl" \
+    "Errore dando il nuovo nome: $reason.$cr" "${run[@]}" -c -n "$long.log"
+  why "a name too long for a rename" \
+    "Errore durante la rinomina in \"${long}_001.log\".$nl$nl" \
+    "Errore rinominando il file: $reason.$cr" "${run[@]}" -n "$long.log"
+  [ "$windows" = 1 ] || reason='No such file or directory'
+  why "a folder that is not there" \
+    "Errore durante la copia in \"a_x/y.log\".$nl$nl" \
+    "Errore creando il nuovo file: $reason.$cr" "${run[@]}" -c "-d'x/y'" a.log
+  why "names and options passed over" \
+    "Errore: \"manca.log\" non trovato o non accessibile.$nl$nl" \
+    "Conta solo l'ultimo nome; ignorati: \"a.log\", \"z.log\".${cr}Opzioni sconosciute, ignorate: -x, --help.$cr" \
+    "${run[@]}" -x a.log --help -n z.log manca.log
+  if [ "$windows" != 1 ]; then
+    mkfifo tubo.log
+    why "a source that is no regular file" \
+      "Errore durante la copia in \"tubo_001.log\".$nl$nl" \
+      "Errore aprendo il file di origine: l'origine non risulta un file regolare.$cr" \
+      "${run[@]}" -c -n tubo.log
+    rm tubo.log
+    if has_locale it_IT.UTF-8 "why a run failed, in Italian"; then
+      why "a name too long, in Italian" \
+        "Errore durante la rinomina in \"${long}_001.log\".$nl$nl" \
+        "Errore rinominando il file: Nome del file troppo lungo.$cr" \
+        env LC_ALL=it_IT.UTF-8 "$tool" -n "$long.log"
+    fi
+    # A full disk, as the system reports it to the copy's first write.
+    # (A sanitized build's leak check cannot run under strace.)
+    if command -v strace >/dev/null; then
+      why "a full disk" "Errore durante la copia in \"a_001.log\".$nl$nl" \
+        "Errore copiando i dati: No space left on device.$cr" \
+        env LC_ALL=C "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -qq -o /dev/null -e trace=copy_file_range,pwrite64 \
+        -e inject=copy_file_range,pwrite64:error=ENOSPC "$tool" -c -n a.log
+    else
+      echo "skipped: why a copy failed on a full disk (no strace here)"
+    fi
+  fi
+  [ "$(ls | xargs)" = "a.log $long.log" ] && ok ||
+    fail "why a run failed: files left: $(ls | xargs)"
+fi
+cd .. && rm -r why
+
 if [ "$windows" != 1 ]; then
   # --- the locale's names, on the static build too (date tells the day).
   # In Latin-1 too: the name in the locale's own bytes, as date writes it.

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/eccezioni.h"
 #include "os/processo.h"
@@ -19,6 +21,48 @@ namespace tolbex {
 namespace {
 
 constexpr std::string_view kFineRiga = "\r\n";
+
+// What the run was doing, for each TFase, in its order.
+constexpr const char* kFasi[] = {
+    "",
+    "aprendo il file di origine",
+    "creando il nuovo file",
+    "copiando i dati",
+    "salvando sul disco",
+    "rinominando il file",
+    "dando il nuovo nome",
+    "sostituendo il file esistente",
+    "togliendo il file di origine",
+};
+
+// Why, for each TRifiuto, in its order; none for the system's codes.
+constexpr const char* kRifiuti[] = {
+    nullptr,
+    "l'origine non risulta un file regolare",
+    "la cartella non lascia togliere i nomi che vi si creano (solo aggiunte, "
+    "o immutabile)",
+    "il file di origine risulta cambiato nel frattempo, e resta al suo posto",
+    "un altro file ha preso il nome nel frattempo",
+};
+
+static_assert(std::size(kFasi) ==
+              static_cast<std::size_t>(TFase::kRimozioneOrigine) + 1);
+static_assert(std::size(kRifiuti) ==
+              static_cast<std::size_t>(TRifiuto::kNomeOccupato) + 1);
+
+// Writes |inizio|, then each of |voci| within |prima| and |dopo|,
+// separated by ", ", then "." and CR LF, in code page 850.
+void ScriviElenco(std::string_view inizio, const std::vector<TTesto>& voci,
+                  std::string_view prima, std::string_view dopo) {
+  TTesto riga = TestoUtf8(inizio);
+  for (std::size_t i = 0; i < voci.size(); ++i) {
+    if (i > 0) riga += TestoUtf8(", ");
+    riga += TestoUtf8(prima) + voci[i] + TestoUtf8(dopo);
+  }
+  riga += TCarattere('.');
+  ScriviErrore(InPaginaCodice(riga, TPaginaCodice::k850));
+  ScriviErrore(kFineRiga);
+}
 
 // clang-format off
 constexpr const char* kUsage[] = {
@@ -163,6 +207,33 @@ void ScriviRimasto(const TTesto& nome) {
   riga += TestoUtf8("\".");
   ScriviErrore(InPaginaCodice(riga, TPaginaCodice::kOem));
   ScriviErrore(kFineRiga);
+}
+
+TTesto TestoCausa(const TCausa& causa) {
+  const char* rifiuto = kRifiuti[static_cast<int>(causa.rifiuto)];
+  TTesto riga = TestoUtf8(std::string("Errore ") +
+                          kFasi[static_cast<int>(causa.fase)] + ": ");
+  riga +=
+      rifiuto != nullptr ? TestoUtf8(rifiuto) : TestoDelSistema(causa.codice);
+  riga += TCarattere('.');
+  return riga;
+}
+
+void ScriviCausa(const TCausa& causa) {
+  ScriviErrore(InPaginaCodice(TestoCausa(causa), TPaginaCodice::kOem));
+  ScriviErrore(kFineRiga);
+}
+
+void ScriviNomiIgnorati(const std::vector<TTesto>& nomi) {
+  ScriviElenco(nomi.size() == 1 ? "Conta solo l'ultimo nome; ignorato: "
+                                : "Conta solo l'ultimo nome; ignorati: ",
+               nomi, "\"", "\"");
+}
+
+void ScriviOpzioniIgnote(const std::vector<TTesto>& opzioni) {
+  ScriviElenco(opzioni.size() == 1 ? "Opzione sconosciuta, ignorata: "
+                                   : "Opzioni sconosciute, ignorate: ",
+               opzioni, "-", "");
 }
 
 void RiportaErrore(TConsole* console, const Exception& e) {

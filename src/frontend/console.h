@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/eccezioni.h"
 #include "os/sistema.h"
@@ -90,6 +91,22 @@ TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
 // target stayed under |nome|: a line and its CR LF. For a person at a
 // terminal; standard output is not touched.
 void ScriviRimasto(const TTesto& nome);
+
+// The line that tells why a run failed, |causa|, without its line end:
+// "Errore <step>: <reason>.", the reason being the system's text of its
+// code (TestoDelSistema) or a sentence of the tool's for its own refusals.
+TTesto TestoCausa(const TCausa& causa);
+
+// The lines of standard error for a person at a terminal, after the
+// outcome; standard output is not touched. Each writes one line and its
+// CR LF. ScriviCausa writes TestoCausa(|causa|) in the OEM code page;
+// ScriviNomiIgnorati, that the file names |nomi| before the last were
+// ignored; ScriviOpzioniIgnote, that the options |opzioni| (as Scansiona
+// gives them) are unknown and were ignored; these two in code page 850,
+// which shows a name as the outcome line does.
+void ScriviCausa(const TCausa& causa);
+void ScriviNomiIgnorati(const std::vector<TTesto>& nomi);
+void ScriviOpzioniIgnote(const std::vector<TTesto>& opzioni);
 
 // Ends a run after |e|, which nothing handled: writes out the buffer (if
 // that fails, the new failure is the one reported), then writes the report

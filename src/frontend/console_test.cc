@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "os/eccezioni.h"
+#include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 #include "prova/sistema_finto.h"
@@ -145,6 +146,43 @@ TEST(RapportoTest, Text) {
                       "Fine.\r\n"));
   EXPECT_EQ(TestoRapporto(Exception("EX", "", 0), TestoUtf8("t"), 1),
             TestoUtf8("Exception EX in module t at 00000001.\r\n\r\n"));
+}
+
+// Each step and each refusal has its words; a system's code has the
+// system's, as it gives them.
+TEST(CausaTest, Text) {
+#ifdef _WIN32
+  constexpr int kPieno = 112;  // ERROR_DISK_FULL
+#else
+  constexpr int kPieno = 28;                         // ENOSPC
+#endif
+  const TTesto sistema = TestoDelSistema(kPieno);
+  ASSERT_FALSE(sistema.empty());
+  EXPECT_NE(sistema.back(), TCarattere('.'));
+  EXPECT_NE(sistema.back(), TCarattere('\n'));
+  EXPECT_EQ(TestoCausa(TCausa{TFase::kCopiaDati, kPieno}),
+            TestoUtf8("Errore copiando i dati: ") + sistema + TCarattere('.'));
+  const struct {
+    TFase fase;
+    TRifiuto rifiuto;
+    const char* testo;
+  } casi[] = {
+      {TFase::kAperturaOrigine, TRifiuto::kNonRegolare,
+       "Errore aprendo il file di origine: l'origine non risulta un file "
+       "regolare."},
+      {TFase::kCreazioneCopia, TRifiuto::kCartellaBloccata,
+       "Errore creando il nuovo file: la cartella non lascia togliere i nomi "
+       "che vi si creano (solo aggiunte, o immutabile)."},
+      {TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata,
+       "Errore togliendo il file di origine: il file di origine risulta "
+       "cambiato nel frattempo, e resta al suo posto."},
+      {TFase::kNome, TRifiuto::kNomeOccupato,
+       "Errore dando il nuovo nome: un altro file ha preso il nome nel "
+       "frattempo."},
+  };
+  for (const auto& c : casi) {
+    EXPECT_EQ(TestoCausa(TCausa{c.fase, 0, c.rifiuto}), TestoUtf8(c.testo));
+  }
 }
 
 }  // namespace

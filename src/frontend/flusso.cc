@@ -71,6 +71,7 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   NuovoNome.clear();
   Rimasto.clear();
   FormatoData.clear();
+  DimenticaCausa();
 
   if (argomenti.size() < 2) {
     ScriviUsage(console);
@@ -173,7 +174,13 @@ void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
         esito = file->Colloca(NuovoNome);
       }
       riuscita = esito == TEsito::kFatto;
+      if (esito == TEsito::kOccupato) {
+        AnnotaRifiuto(TFase::kNome, TRifiuto::kNomeOccupato);
+      }
     }
+    // What a failure noted is for the person at a terminal, and only when
+    // the run failed.
+    if (riuscita) DimenticaCausa();
     avanzamento.Chiudi();
     // The operation's own result decides. A target that was there anyway
     // (not replaced, or made by another process) is no proof of success,
@@ -212,10 +219,21 @@ int EseguiProcesso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
   }
   console->Svuota();  // a failure of this last write-out is ignored
   // Standard output says what the design says, which scripts read; a
-  // person at a terminal is told, after it, where the data of an old
-  // target that could not be put back or removed are.
-  if (!Rimasto.empty() && sistema->LarghezzaTerminale() > 0) {
-    ScriviRimasto(Rimasto);
+  // person at a terminal is told, after it, what it leaves unsaid: where
+  // the data of an old target that could not be put back or removed are,
+  // why the run failed, and what of the command line it ignored. The
+  // terminal is asked for only when there is something to say.
+  std::vector<TTesto> nomi;
+  TOpzioni opzioni;
+  if (argomenti.size() >= 2) Ignorati(argomenti, &nomi, &opzioni);
+  const TCausa& causa = UltimaCausa();
+  if ((!Rimasto.empty() || causa.fase != TFase::kNessuna || !nomi.empty() ||
+       !opzioni.empty()) &&
+      sistema->LarghezzaTerminale() > 0) {
+    if (!Rimasto.empty()) ScriviRimasto(Rimasto);
+    if (causa.fase != TFase::kNessuna) ScriviCausa(causa);
+    if (!nomi.empty()) ScriviNomiIgnorati(nomi);
+    if (!opzioni.empty()) ScriviOpzioniIgnote(opzioni);
   }
   return 0;
 }

@@ -472,7 +472,12 @@ TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
     };
     EXPECT_EQ(Esegui(c.argomenti), c.atteso + std::string("\r\n"));
     EXPECT_EQ(Contenuto(c.altrui), "altrui");
-    EXPECT_EQ(sistema_.operazioni.size(), c.argomenti[0] == "-n" ? 2u : 1u);
+    const bool numero = c.argomenti[0] == "-n";
+    EXPECT_EQ(sistema_.operazioni.size(), numero ? 2u : 1u);
+    // The failure is noted for a terminal; a success notes nothing.
+    EXPECT_EQ(UltimaCausa().fase, numero ? TFase::kNessuna : TFase::kNome);
+    EXPECT_EQ(UltimaCausa().rifiuto,
+              numero ? TRifiuto::kNessuno : TRifiuto::kNomeOccupato);
   }
 }
 
@@ -486,6 +491,7 @@ TEST_F(FlussoFileTest, ANumberTakenEveryTimeEndsTheSearch) {
             "Errore durante la rinomina in \"questo_3E9.txt\".\r\n");
   EXPECT_EQ(sistema_.operazioni.size(), 1001u);
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
+  EXPECT_EQ(UltimaCausa().rifiuto, TRifiuto::kNomeOccupato);
 }
 
 // Another process removes the source, or puts a folder in its place, after

@@ -77,6 +77,22 @@ void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
   }
 }
 
+void Ignorati(const std::vector<TTesto>& argomenti, std::vector<TTesto>* nomi,
+              TOpzioni* opzioni) {
+  for (const TTesto& argomento : argomenti) {
+    if (argomento[0] != '-') {
+      nomi->push_back(argomento);
+      continue;
+    }
+    // "-" alone has no letter: its blank matches none.
+    const TCarattere lettera = MinuscolaAscii((argomento + TCarattere(' '))[1]);
+    if (lettera != 'c' && lettera != 'd' && lettera != 'n' && lettera != 's') {
+      opzioni->push_back(argomento.substr(1));
+    }
+  }
+  if (!nomi->empty()) nomi->pop_back();  // the last one counts
+}
+
 TTesto TrovaOpzione(const TOpzioni& opzioni, TCarattere lettera) {
   TTesto risultato;
   if (opzioni.empty()) {

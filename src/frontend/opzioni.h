@@ -34,6 +34,12 @@ std::vector<TTesto> Argomenti(int argc, char** argv);
 void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
                TOpzioni* opzioni);
 
+// What a run of |argomenti| passes over without a word on standard output:
+// the file names before the last, into |*nomi|, and the options whose
+// letter means nothing to it, as Scansiona gives them, into |*opzioni|.
+void Ignorati(const std::vector<TTesto>& argomenti, std::vector<TTesto>* nomi,
+              TOpzioni* opzioni);
+
 // The lower-cased text of the last option whose first character, lower-cased,
 // is |lettera| (compared as given); the empty text when there is none. With
 // an empty list: "n" when |lettera| lower-cased is "n", else the empty text,

@@ -72,6 +72,25 @@ TEST(ScansionaTest, OptionsAndTheLastFileName) {
   EXPECT_EQ(opzioni, Testi({"n", "", "-n", "dYYYY"}));
 }
 
+TEST(IgnoratiTest, NamesBeforeTheLastAndUnknownLetters) {
+  const struct {
+    std::vector<std::string> argomenti, nomi, opzioni;
+  } casi[] = {
+      {{"-n", "a.log"}, {}, {}},
+      {{"a.log", "b.log", "c.log"}, {"a.log", "b.log"}, {}},
+      {{"-x", "-N", "-dYY", "-C", "-sx", "a.log"}, {}, {"x"}},
+      {{"-", "--n", "-?", "a", "-q", "b"}, {"a"}, {"", "-n", "?", "q"}},
+      {{"-c", "-s"}, {}, {}},
+  };
+  for (const auto& c : casi) {
+    std::vector<TTesto> nomi;
+    TOpzioni opzioni;
+    Ignorati(Testi(c.argomenti), &nomi, &opzioni);
+    EXPECT_EQ(nomi, Testi(c.nomi)) << c.argomenti.size();
+    EXPECT_EQ(opzioni, Testi(c.opzioni)) << c.argomenti.size();
+  }
+}
+
 TEST(TrovaOpzioneTest, Table) {
   const struct {
     std::vector<std::string> opzioni;

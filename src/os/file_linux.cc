@@ -156,8 +156,8 @@ class TNuovoFileLinux final : public TNuovoFile {
   }
 
   // Opens the source, a regular file, and makes the new file unnamed where
-  // the file system can. False when it is no regular file or cannot be
-  // read.
+  // the file system can. False, noted, when it is no regular file or cannot
+  // be read.
   bool ApriFile() {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     sorgente_ = openat(origine_.cartella, origine_.nome.c_str(),
@@ -166,8 +166,12 @@ class TNuovoFileLinux final : public TNuovoFile {
     // so that the two prints compare: a library that stands in for some of
     // these calls (faketime's, which shifts the times fstat gives) stands
     // in for both or for neither.
-    if (sorgente_ < 0 || fstatat(sorgente_, "", &st_, AT_EMPTY_PATH) != 0 ||
-        !S_ISREG(st_.st_mode)) {
+    if (sorgente_ < 0 || fstatat(sorgente_, "", &st_, AT_EMPTY_PATH) != 0) {
+      AnnotaCausa(TFase::kAperturaOrigine, errno);
+      return false;
+    }
+    if (!S_ISREG(st_.st_mode)) {
+      AnnotaRifiuto(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
       return false;
     }
     impronta_ = ImprontaDi(st_);
@@ -176,7 +180,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   }
 
   // Reads the symbolic link that is the source, which |st| describes: a
-  // link moves as a link.
+  // link moves as a link. False, noted, when it cannot be read whole.
   bool ApriCollegamento(const struct stat& st) {
     st_ = st;
     impronta_ = ImprontaDi(st);
@@ -184,7 +188,14 @@ class TNuovoFileLinux final : public TNuovoFile {
     contenuto_.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
     ssize_t n = readlinkat(origine_.cartella, origine_.nome.c_str(),
                            contenuto_.data(), contenuto_.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= contenuto_.size()) return false;
+    if (n < 0) {
+      AnnotaCausa(TFase::kAperturaOrigine, errno);
+      return false;
+    }
+    if (static_cast<std::size_t>(n) >= contenuto_.size()) {
+      AnnotaRifiuto(TFase::kAperturaOrigine, TRifiuto::kOrigineCambiata);
+      return false;
+    }
     contenuto_.resize(static_cast<std::size_t>(n));
     return true;
   }
@@ -193,12 +204,13 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   bool CreaNascosto() override {
     if (collegamento_) {
-      return PrendiNomeNascosto([this](const TPosto& n) {
-        return symlinkat(contenuto_.c_str(), n.cartella, n.nome) == 0;
-      });
+      return PrendiNomeNascosto(
+          TFase::kCreazioneCopia, [this](const TPosto& n) {
+            return symlinkat(contenuto_.c_str(), n.cartella, n.nome) == 0;
+          });
     }
     // No unnamed files here.
-    return PrendiNomeNascosto([this](const TPosto& n) {
+    return PrendiNomeNascosto(TFase::kCreazioneCopia, [this](const TPosto& n) {
       fd_ = openat(n.cartella, n.nome, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
                    0600);
       return fd_ >= 0;
@@ -231,7 +243,11 @@ class TNuovoFileLinux final : public TNuovoFile {
     }
     const bool riuscito =
         CopiaDati(sorgente_, fd_, st_.st_size, avanzamento, orologio_);
-    if (riuscito) CopiaMetadati(sorgente_, fd_, st_, tutto_);
+    if (riuscito) {
+      CopiaMetadati(sorgente_, fd_, st_, tutto_);
+    } else {
+      AnnotaCausa(TFase::kCopiaDati, errno);
+    }
     close(sorgente_);
     sorgente_ = -1;
     return riuscito;
@@ -240,6 +256,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   bool Durevole() override {
     if (fd_ < 0 || dati_durevoli_) return true;
     dati_durevoli_ = tolbex::Durevole(fd_);
+    if (!dati_durevoli_) AnnotaCausa(TFase::kSalvataggio, errno);
     return dati_durevoli_;
   }
 
@@ -250,7 +267,8 @@ class TNuovoFileLinux final : public TNuovoFile {
   // rename that replaces after the folder's flush, which makes the hidden
   // name durable before anything is destroyed).
   bool Nascondi() override {
-    if (nome_.empty() && !PrendiNomeNascosto([this](const TPosto& n) {
+    if (nome_.empty() &&
+        !PrendiNomeNascosto(TFase::kNome, [this](const TPosto& n) {
           return CollegaAnonimo(n);
         })) {
       return false;
@@ -262,14 +280,17 @@ class TNuovoFileLinux final : public TNuovoFile {
     const TPosto posto = cartelle_->Posto(nome);
     if (sostituendo) {
       // The rename needs the file's own name (Nascondi).
-      if (nome_.empty() || !Chiudi() ||
-          renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
+      if (nome_.empty() || !Chiudi()) return TEsito::kFallito;
+      if (renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
+        AnnotaCausa(TFase::kSostituzione, errno);
         return TEsito::kFallito;
       }
       DimenticaNome();
     } else if (nome_.empty()) {
       if (!CollegaAnonimo(posto)) {
-        return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
+        if (errno == EEXIST) return TEsito::kOccupato;
+        AnnotaCausa(TFase::kNome, errno);
+        return TEsito::kFallito;
       }
       if (!Chiudi()) {
         unlinkat(posto.cartella, posto.nome, 0);
@@ -278,6 +299,7 @@ class TNuovoFileLinux final : public TNuovoFile {
     } else {
       if (!Chiudi()) return TEsito::kFallito;
       const TEsito esito = RinominaSenzaSostituire(Proprio(), posto);
+      if (esito == TEsito::kFallito) AnnotaCausa(TFase::kNome, errno);
       if (esito != TEsito::kFatto) return esito;
       DimenticaNome();
     }
@@ -285,7 +307,11 @@ class TNuovoFileLinux final : public TNuovoFile {
     return TEsito::kFatto;
   }
 
-  bool NomeDurevole() override { return CartellaDurevole(cartella_); }
+  bool NomeDurevole() override {
+    if (CartellaDurevole(cartella_)) return true;
+    AnnotaCausa(TFase::kSalvataggio, errno);
+    return false;
+  }
 
   // Swapped with the old target in one step where the file system can;
   // else the old target kept by a hard link under a hidden name while the
@@ -300,6 +326,7 @@ class TNuovoFileLinux final : public TNuovoFile {
     } else if (errno == ENOENT) {
       return TEsito::kFatto;  // the target gone meanwhile: nothing changed
     } else if (!SenzaFlag(errno)) {
+      AnnotaCausa(TFase::kSostituzione, errno);
       return TEsito::kFallito;
     } else {
       nascosto = CreaNascostoIn(cartella_, [&posto](const TPosto& n) {
@@ -307,10 +334,12 @@ class TNuovoFileLinux final : public TNuovoFile {
       });
       if (nascosto.empty()) {
         if (errno == ENOENT) return TEsito::kFatto;  // gone
-        return SenzaCollegamenti(errno) ? TEsito::kInPiuPassi
-                                        : TEsito::kFallito;
+        if (SenzaCollegamenti(errno)) return TEsito::kInPiuPassi;
+        AnnotaCausa(TFase::kSostituzione, errno);
+        return TEsito::kFallito;
       }
       if (renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
+        AnnotaCausa(TFase::kSostituzione, errno);
         unlinkat(cartella_, nascosto.c_str(), 0);
         return TEsito::kFallito;
       }
@@ -327,10 +356,14 @@ class TNuovoFileLinux final : public TNuovoFile {
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     const TPosto posto = cartelle_->Posto(nome);
     TNomeTenuto nascosto{cartella_, CreaNascostoIn(cartella_, Riserva)};
-    if (nascosto.nome.empty()) return TEsito::kFallito;
+    if (nascosto.nome.empty()) {
+      AnnotaCausa(TFase::kSostituzione, errno);
+      return TEsito::kFallito;
+    }
     if (renameat(posto.cartella, posto.nome, cartella_,
                  nascosto.nome.c_str()) != 0) {
       const bool via = errno == ENOENT;
+      if (!via) AnnotaCausa(TFase::kSostituzione, errno);
       unlinkat(cartella_, nascosto.nome.c_str(), 0);
       return via ? TEsito::kFatto : TEsito::kFallito;
     }
@@ -351,13 +384,21 @@ class TNuovoFileLinux final : public TNuovoFile {
  private:
   // Gives the file a hidden name of its own, made by |crea|, in a folder
   // where that name can be taken away again, by this run or by a signal
-  // that ends it, which is told of it before it can come.
-  bool PrendiNomeNascosto(const std::function<bool(const TPosto&)>& crea) {
+  // that ends it, which is told of it before it can come. A failure is
+  // noted as one of |fase|.
+  bool PrendiNomeNascosto(TFase fase,
+                          const std::function<bool(const TPosto&)>& crea) {
     assert(SegnaliTrattenutiOra());
-    if (TieneLeVoci(cartella_)) return false;
+    if (TieneLeVoci(cartella_)) {
+      AnnotaRifiuto(fase, TRifiuto::kCartellaBloccata);
+      return false;
+    }
     PreparaSegnali();
     std::string nome = CreaNascostoIn(cartella_, crea);
-    if (nome.empty()) return false;
+    if (nome.empty()) {
+      AnnotaCausa(fase, errno);
+      return false;
+    }
     nome_ = std::move(nome);
     TemporaneoDaTogliere(cartella_, nome_.c_str());
     return true;
@@ -386,11 +427,15 @@ class TNuovoFileLinux final : public TNuovoFile {
     DimenticaNome();
   }
 
+  // Ends the writing: a write that the file system reports only now (NFS)
+  // fails it, noted.
   bool Chiudi() {
     if (fd_ < 0) return true;
     int fd = fd_;
     fd_ = -1;
-    return close(fd) == 0;
+    if (close(fd) == 0) return true;
+    AnnotaCausa(TFase::kCopiaDati, errno);
+    return false;
   }
 
   TCartelle* cartelle_;         // the run's folders
@@ -429,8 +474,15 @@ std::unique_ptr<TNuovoFile> NuovoFileLinux(TCartelle* cartelle,
                                            TScopo scopo, TSistema* orologio) {
   const bool spostamento = scopo == TScopo::kSpostamento;
   const TPosto sorgente = cartelle->Posto(origine);
+  if (sorgente.cartella < 0) {
+    AnnotaCausa(TFase::kAperturaOrigine, errno);
+    return nullptr;
+  }
   const int cartella = cartelle->Cartella(CartellaDi(destinazione));
-  if (sorgente.cartella < 0 || cartella < 0) return nullptr;
+  if (cartella < 0) {
+    AnnotaCausa(TFase::kCreazioneCopia, errno);
+    return nullptr;
+  }
   struct stat st;
   const bool collegamento = spostamento &&
                             fstatat(sorgente.cartella, sorgente.nome, &st,

@@ -25,6 +25,9 @@ namespace tolbex {
 
 namespace {
 
+// Notes that a call of |fase| failed with the thread's last error.
+void Annota(TFase fase) { AnnotaCausa(fase, static_cast<int>(GetLastError())); }
+
 // Who the open |file| is: the 128-bit file identifier where the file
 // system gives one (NTFS, ReFS), else the 64-bit one of the older call.
 bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
@@ -56,10 +59,11 @@ class TOrigine {
         posto, FILE_GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
-    if (file_ != INVALID_HANDLE_VALUE &&
-        (!GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
-                                       sizeof info_) ||
-         !GetFileSizeEx(file_, &dimensione_))) {
+    if (file_ == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
+                                      sizeof info_) ||
+        !GetFileSizeEx(file_, &dimensione_)) {
+      Annota(TFase::kAperturaOrigine);
       Chiudi();
     }
   }
@@ -146,15 +150,17 @@ class TNuovoFileWindows final : public TNuovoFile {
         cartella_(cartella),
         origine_(std::move(origine)),
         spostamento_(spostamento) {
-    nascosto_ = tolbex::CreaNascosto(TTesto(), [this,
-                                                cartella](const TTesto& n) {
-      file_ =
-          ApriIn(TPosto{cartella, n},
-                 FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
-                 FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN);
-      if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
-      return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
-    });
+    nascosto_ =
+        tolbex::CreaNascosto(TTesto(), [this, cartella](const TTesto& n) {
+          file_ = ApriIn(TPosto{cartella, n},
+                         FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                         FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                         FILE_ATTRIBUTE_HIDDEN);
+          if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
+          if (Occupato(GetLastError())) return TEsito::kOccupato;
+          Annota(TFase::kCreazioneCopia);
+          return TEsito::kFallito;
+        });
     if (file_ == INVALID_HANDLE_VALUE) return;
     // Opened relative to the file's handle. Where the file system holds no
     // streams, they are left behind, as the system's own copy leaves them.
@@ -171,6 +177,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     // kill: it is not written, and goes now, by the older way of deleting
     // on close, should the file system know only that.
     if (!SegnaDaCancellare(file_, true)) {
+      Annota(TFase::kCreazioneCopia);
       Chiudi();
       HANDLE vuoto = ApriIn(TPosto{cartella, nascosto_}, DELETE, 0, FILE_OPEN,
                             FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE);
@@ -199,13 +206,16 @@ class TNuovoFileWindows final : public TNuovoFile {
     copia.FileAttributes = AttributiNominato() | FILE_ATTRIBUTE_HIDDEN;
     if ((spostamento_ && !sorgente.Impronta(&impronta_)) ||
         !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi()) {
+      Annota(TFase::kCopiaDati);
       return false;
     }
     CopiaAttributiEstesi(sorgente.handle(), file_);
-    return ScriviAttributi(file_, copia);
+    if (ScriviAttributi(file_, copia)) return true;
+    Annota(TFase::kCopiaDati);
+    return false;
   }
 
-  bool Durevole() override { return FlushFileBuffers(file_) != 0; }
+  bool Durevole() override { return Salvato(); }
 
   // It has its hidden name, and keeps its handle, through which it is
   // renamed.
@@ -222,7 +232,10 @@ class TNuovoFileWindows final : public TNuovoFile {
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
     // Shown once named: hidden while under its hidden name, which Windows,
     // unlike Wine, does not hide by its dot.
-    if (!MostraNome()) return TEsito::kFallito;
+    if (!MostraNome()) {
+      Annota(TFase::kNome);
+      return TEsito::kFallito;
+    }
     if (!sostituendo) {
       if (Ritentando([this, &nome] {
             return RinominaFile(file_, cartelle_->Posto(nome), false);
@@ -236,25 +249,26 @@ class TNuovoFileWindows final : public TNuovoFile {
             RinominaFile(file_, TPosto{cartella_, nascosto_}, false)) {
           return TEsito::kInPiuPassi;
         }
+        Annota(TFase::kNome);
         Chiudi();
         return TEsito::kFallito;
       }
       const DWORD errore = GetLastError();
       if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
-      return Occupato(errore) ? TEsito::kOccupato : TEsito::kFallito;
+      if (Occupato(errore)) return TEsito::kOccupato;
+      AnnotaCausa(TFase::kNome, static_cast<int>(errore));
+      return TEsito::kFallito;
     }
-    if (!MarchioTolto(file_)) {
+    if (!MarchioTolto(file_) ||
+        !RinominaFile(file_, cartelle_->Posto(nome), true)) {
+      Annota(TFase::kSostituzione);
       SegnaDaCancellare(file_, true);
       return TEsito::kFallito;
     }
-    if (RinominaFile(file_, cartelle_->Posto(nome), true)) {
-      return TEsito::kFatto;
-    }
-    SegnaDaCancellare(file_, true);
-    return TEsito::kFallito;
+    return TEsito::kFatto;
   }
 
-  bool NomeDurevole() override { return FlushFileBuffers(file_) != 0; }
+  bool NomeDurevole() override { return Salvato(); }
 
   // Windows can neither swap two names nor rename over a file held open.
   TEsito Scambia(const TTesto& /*nome*/,
@@ -273,8 +287,9 @@ class TNuovoFileWindows final : public TNuovoFile {
         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {
       // Gone: nothing to set aside.
-      return GetLastError() == ERROR_FILE_NOT_FOUND ? TEsito::kFatto
-                                                    : TEsito::kFallito;
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return TEsito::kFatto;
+      Annota(TFase::kSostituzione);
+      return TEsito::kFallito;
     }
     auto da_parte = std::make_unique<TVecchioWindows>(file, posto.cartella,
                                                       TTesto(posto.nome), this);
@@ -283,8 +298,9 @@ class TNuovoFileWindows final : public TNuovoFile {
           if (RinominaFile(file, TPosto{posto.cartella, n}, false)) {
             return TEsito::kFatto;
           }
-          return Occupato(GetLastError()) ? TEsito::kOccupato
-                                          : TEsito::kFallito;
+          if (Occupato(GetLastError())) return TEsito::kOccupato;
+          Annota(TFase::kSostituzione);
+          return TEsito::kFallito;
         });
     if (nascosto.empty()) return TEsito::kFallito;
     da_parte->Nascondi(std::move(nascosto));
@@ -316,6 +332,13 @@ class TNuovoFileWindows final : public TNuovoFile {
   DWORD AttributiNominato() const {
     return attributi_ & kAttributiCopiati &
            ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  }
+
+  // Flushes it to stable storage; a failure is noted.
+  bool Salvato() {
+    if (FlushFileBuffers(file_)) return true;
+    Annota(TFase::kSalvataggio);
+    return false;
   }
 
   // Takes away the hidden attribute it was made with, unless its source
@@ -398,7 +421,11 @@ std::unique_ptr<TNuovoFile> NuovoFileWindows(TCartelle* cartelle,
                                              TScopo scopo) {
   auto sorgente = std::make_unique<TOrigine>(cartelle->Posto(origine));
   HANDLE cartella = cartelle->Posto(destinazione).cartella;
-  if (!sorgente->aperta() || cartella == nullptr) return nullptr;
+  if (!sorgente->aperta()) return nullptr;  // noted
+  if (cartella == nullptr) {
+    Annota(TFase::kCreazioneCopia);
+    return nullptr;
+  }
   auto nuovo = std::make_unique<TNuovoFileWindows>(
       cartelle, std::move(sorgente), cartella, scopo == TScopo::kSpostamento);
   if (!nuovo->Creato()) return nullptr;

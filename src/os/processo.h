@@ -57,6 +57,12 @@ TTesto NomeProgramma();
 // |indirizzo|, a code address, as an offset in the program image.
 std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo);
 
+// What the system says of its error code |codice| (errno; Windows:
+// GetLastError), in the user's language where it has one (Linux: the
+// messages locale of the environment, read at this call; Windows:
+// FormatMessageW), without a full stop or line end of its own.
+TTesto TestoDelSistema(int codice);
+
 // Writes |dati| to standard error; failures are ignored.
 void ScriviErrore(std::string_view dati);
 

@@ -8,8 +8,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -115,6 +117,17 @@ TTesto NomeProgramma() {
 std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo) {
   return static_cast<std::uint32_t>(
       indirizzo - reinterpret_cast<std::uintptr_t>(&__executable_start));
+}
+
+TTesto TestoDelSistema(int codice) {
+  // The run never sets its locale: the user's is read here, as the one
+  // run in many that fails on a terminal needs it.
+  const locale_t lingua = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "",
+                                    static_cast<locale_t>(nullptr));
+  if (lingua == static_cast<locale_t>(nullptr)) return strerror(codice);
+  TTesto testo = strerror_l(codice, lingua);
+  freelocale(lingua);
+  return testo;
 }
 
 void ScriviErrore(std::string_view dati) {

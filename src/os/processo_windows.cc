@@ -89,6 +89,24 @@ std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo) {
       indirizzo - reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)));
 }
 
+TTesto TestoDelSistema(int codice) {
+  wchar_t* testo = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(codice), 0,
+      reinterpret_cast<wchar_t*>(&testo), 0, nullptr);
+  TTesto risultato = n > 0 ? TTesto(testo, n) : TTesto();
+  LocalFree(testo);
+  while (!risultato.empty() &&
+         (risultato.back() == L'\r' || risultato.back() == L'\n' ||
+          risultato.back() == L' ' || risultato.back() == L'.')) {
+    risultato.pop_back();
+  }
+  if (risultato.empty()) risultato = L"errore " + std::to_wstring(codice);
+  return risultato;
+}
+
 void ScriviErrore(std::string_view dati) {
   // Failure ignored: there is nowhere left to report it.
   ScriviTutto(GetStdHandle(STD_ERROR_HANDLE), dati);

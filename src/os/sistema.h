@@ -65,6 +65,48 @@ enum class TEsito {
                  // sequence of sistema.cc makes it in several, one step
 };
 
+// What the run was doing when a call of the system failed: the first half
+// of what a person at a terminal is told of a failure.
+enum class TFase {
+  kNessuna,           // nothing failed, or nothing was noted
+  kAperturaOrigine,   // opening the source
+  kCreazioneCopia,    // making the new file in the target's folder
+  kCopiaDati,         // reading the source and writing the new file
+  kSalvataggio,       // putting data or names on stable storage
+  kRinomina,          // renaming the source
+  kNome,              // giving the new file its name
+  kSostituzione,      // putting a file in the place of the existing target
+  kRimozioneOrigine,  // removing the source of a move
+};
+
+// The tool's own refusals, which no code of the system tells.
+enum class TRifiuto {
+  kNessuno,           // the system's code says why
+  kNonRegolare,       // the source is no regular file
+  kCartellaBloccata,  // the folder keeps its entries: a name made there
+                      // could never be taken away again
+  kOrigineCambiata,   // the source changed or went while it was copied
+  kNomeOccupato,      // another file took the name meanwhile
+};
+
+// Why the last noted failure happened: its step, and the system's error
+// code (errno; Windows: GetLastError) or the tool's own refusal.
+struct TCausa {
+  TFase fase = TFase::kNessuna;
+  int codice = 0;
+  TRifiuto rifiuto = TRifiuto::kNessuno;
+};
+
+// Notes, for the run, that a call failed in |fase| with the system's
+// |codice|, or with |rifiuto|; the last note counts. Only a call that ends
+// what it was asked to do takes a note: not the steps that undo it after.
+void AnnotaCausa(TFase fase, int codice);
+void AnnotaRifiuto(TFase fase, TRifiuto rifiuto);
+
+// The last note since the run began or DimenticaCausa.
+const TCausa& UltimaCausa();
+void DimenticaCausa();
+
 // Told how far a copy is while it runs. Whatever it does, the copy goes on.
 // It is never called within a step (TSistema::IniziaPasso), where drawing a
 // line could wait for the step itself.

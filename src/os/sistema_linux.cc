@@ -120,13 +120,17 @@ class SistemaLinux final : public TSistema {
                            ? TEsito::kFatto
                            : TEsito::kFallito)
                     : RinominaSenzaSostituire(da, a);
-    return esito == TEsito::kFallito && errno == EXDEV ? TEsito::kAltroVolume
-                                                       : esito;
+    if (esito != TEsito::kFallito) return esito;
+    if (errno == EXDEV) return TEsito::kAltroVolume;
+    AnnotaCausa(TFase::kRinomina, errno);
+    return esito;
   }
 
   TEsito Riserva(const TTesto& nome) override {
     if (tolbex::Riserva(cartelle_.Posto(nome))) return TEsito::kFatto;
-    return errno == EEXIST ? TEsito::kOccupato : TEsito::kFallito;
+    if (errno == EEXIST) return TEsito::kOccupato;
+    AnnotaCausa(TFase::kNome, errno);
+    return TEsito::kFallito;
   }
 
   void TogliRiserva(const TTesto& nome) override {
@@ -144,9 +148,19 @@ class SistemaLinux final : public TSistema {
                         const TImpronta& impronta) override {
     const TPosto posto = cartelle_.Posto(nome);
     struct stat st;
-    return fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ImprontaDi(st) == impronta &&
-           unlinkat(posto.cartella, posto.nome, 0) == 0;
+    const bool visto =
+        fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!visto && errno != ENOENT) {
+      AnnotaCausa(TFase::kRimozioneOrigine, errno);
+      return false;
+    }
+    if (!visto || ImprontaDi(st) != impronta) {
+      AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
+      return false;
+    }
+    if (unlinkat(posto.cartella, posto.nome, 0) == 0) return true;
+    AnnotaCausa(TFase::kRimozioneOrigine, errno);
+    return false;
   }
 
   void IniziaPasso() override { TrattieniSegnali(); }

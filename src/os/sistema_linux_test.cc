@@ -150,7 +150,10 @@ TEST_F(FileSystemTest, CopyCarriesThePermissionBitsOnly) {
 TEST_F(FileSystemTest, CopyOfSomethingThatIsNoRegularFileFails) {
   ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
   EXPECT_FALSE(Copia(Nome("fifo"), Nome("b")));  // does not wait
+  EXPECT_EQ(UltimaCausa().rifiuto, TRifiuto::kNonRegolare);
+  DimenticaCausa();
   EXPECT_FALSE(Copia("/dev/zero", Nome("b")));
+  EXPECT_EQ(UltimaCausa().rifiuto, TRifiuto::kNonRegolare);
   EXPECT_EQ(Voci(), std::vector<std::string>{"fifo"});
 }
 
@@ -165,10 +168,17 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   limite.rlim_cur = rlim_t{64} * 1024;
   setrlimit(RLIMIT_FSIZE, &limite);
   bool copia = Copia(Nome("a"), Nome("c"));
+  const TCausa causa = UltimaCausa();
+  DimenticaCausa();
   bool sostituzione = Sostituisci(Nome("a"), Nome("b"), true);
   setrlimit(RLIMIT_FSIZE, &prima);
   EXPECT_FALSE(copia);
   EXPECT_FALSE(sostituzione);
+  // Noted with the system's code, for a terminal.
+  EXPECT_EQ(causa.fase, TFase::kCopiaDati);
+  EXPECT_EQ(causa.codice, EFBIG);
+  EXPECT_EQ(UltimaCausa().fase, TFase::kCopiaDati);
+  EXPECT_EQ(UltimaCausa().codice, EFBIG);
   EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Leggi("b"), "vecchio");
   EXPECT_EQ(Leggi("a").size(), 1u << 20);
@@ -647,8 +657,8 @@ TEST_F(FileSystemTest, ACopyEndsWhereItsReadingEnded) {
 
 // A move to another file system never removes a source that another
 // program wrote to after its copy began, during the copy or while the copy
-// reached the disk: it fails, the new file goes, and the source, with all
-// that was written, and the old target stay as they were.
+// reached the disk: it fails, noting why, the new file goes, and the
+// source, with all that was written, and the old target stay as they were.
 TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
   std::optional<fs::path> lontana = Lontana(cartella_);
   if (!lontana) GTEST_SKIP() << "no second file system";
@@ -696,7 +706,8 @@ TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
           close(fd);
         },
         [&] {
-          return caso.sostituendo ? Sostituisci(a, b, false) : Sposta(a, b);
+          return (caso.sostituendo ? Sostituisci(a, b, false) : Sposta(a, b)) ||
+                 UltimaCausa().rifiuto != TRifiuto::kOrigineCambiata;
         },
         &soste);
     SALTA_SENZA_SECCOMP(spostato);

@@ -85,7 +85,10 @@ class SistemaWindows final : public TSistema {
         posto, DELETE | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
-    if (file == INVALID_HANDLE_VALUE) return TEsito::kFallito;
+    if (file == INVALID_HANDLE_VALUE) {
+      AnnotaCausa(TFase::kRinomina, static_cast<int>(GetLastError()));
+      return TEsito::kFallito;
+    }
     // A rename that replaces nothing is tried again; one that replaces is
     // not: it destroys what it replaces.
     const TPosto destinazione = cartelle_.Posto(nome);
@@ -99,7 +102,10 @@ class SistemaWindows final : public TSistema {
     CloseHandle(file);
     if (rinominato) return TEsito::kFatto;
     if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
-    if (errore != ERROR_NOT_SAME_DEVICE) return TEsito::kFallito;
+    if (errore != ERROR_NOT_SAME_DEVICE) {
+      AnnotaCausa(TFase::kRinomina, static_cast<int>(errore));
+      return TEsito::kFallito;
+    }
     // A file, even one whose data a reparse point holds (a cloud
     // placeholder, a deduplicated file), is copied and its source removed
     // by the steps that check it.
@@ -110,8 +116,10 @@ class SistemaWindows final : public TSistema {
                         MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       return TEsito::kFatto;
     }
-    return !sostituendo && Occupato(GetLastError()) ? TEsito::kOccupato
-                                                    : TEsito::kFallito;
+    const DWORD errore_copia = GetLastError();
+    if (!sostituendo && Occupato(errore_copia)) return TEsito::kOccupato;
+    AnnotaCausa(TFase::kRinomina, static_cast<int>(errore_copia));
+    return TEsito::kFallito;
   }
 
   TEsito Riserva(const TTesto& nome) override {
@@ -121,7 +129,10 @@ class SistemaWindows final : public TSistema {
       CloseHandle(file);
       return TEsito::kFatto;
     }
-    return Occupato(GetLastError()) ? TEsito::kOccupato : TEsito::kFallito;
+    const DWORD errore = GetLastError();
+    if (Occupato(errore)) return TEsito::kOccupato;
+    AnnotaCausa(TFase::kNome, static_cast<int>(errore));
+    return TEsito::kFallito;
   }
 
   void TogliRiserva(const TTesto& nome) override {
@@ -148,10 +159,26 @@ class SistemaWindows final : public TSistema {
     HANDLE file = ApriIn(cartelle_.Posto(nome), DELETE | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
                          FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD errore = GetLastError();
+      if (errore == ERROR_FILE_NOT_FOUND) {
+        AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
+      } else {
+        AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(errore));
+      }
+      return false;
+    }
     TImpronta adesso;
-    const bool tolto = LeggiImpronta(file, &adesso) && adesso == impronta &&
-                       SegnaDaCancellare(file, true);
+    bool tolto = false;
+    if (!LeggiImpronta(file, &adesso)) {
+      AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(GetLastError()));
+    } else if (adesso != impronta) {
+      AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
+    } else if (SegnaDaCancellare(file, true)) {
+      tolto = true;
+    } else {
+      AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(GetLastError()));
+    }
     CloseHandle(file);
     return tolto;
   }
