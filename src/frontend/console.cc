@@ -39,8 +39,7 @@ constexpr const char* kFasi[] = {
 constexpr const char* kRifiuti[] = {
     nullptr,
     "l'origine non risulta un file regolare",
-    "la cartella non lascia togliere i nomi che vi si creano (solo aggiunte, "
-    "o immutabile)",
+    "la cartella non lascia togliere i nomi (solo aggiunte, o immutabile)",
     "il file di origine risulta cambiato nel frattempo, e resta al suo posto",
     "un altro file ha preso il nome nel frattempo",
 };

@@ -172,7 +172,7 @@ TEST(CausaTest, Text) {
        "regolare."},
       {TFase::kCreazioneCopia, TRifiuto::kCartellaBloccata,
        "Errore creando il nuovo file: la cartella non lascia togliere i nomi "
-       "che vi si creano (solo aggiunte, o immutabile)."},
+       "(solo aggiunte, o immutabile)."},
       {TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata,
        "Errore togliendo il file di origine: il file di origine risulta "
        "cambiato nel frattempo, e resta al suo posto."},

@@ -169,12 +169,11 @@ class SistemaWindows final : public TSistema {
       return false;
     }
     TImpronta adesso;
+    const bool letta = LeggiImpronta(file, &adesso);
     bool tolto = false;
-    if (!LeggiImpronta(file, &adesso)) {
-      AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(GetLastError()));
-    } else if (adesso != impronta) {
+    if (letta && adesso != impronta) {
       AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
-    } else if (SegnaDaCancellare(file, true)) {
+    } else if (letta && SegnaDaCancellare(file, true)) {
       tolto = true;
     } else {
       AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(GetLastError()));
