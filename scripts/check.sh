@@ -15,7 +15,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest locales faketime
   clang clang-tidy clang-format libbenchmark-dev
   groff-base lintian binutils e2fsprogs exfat-fuse exfatprogs xfsprogs
-  dpkg-dev build-essential debhelper bash-completion autopkgtest
+  dpkg-dev build-essential debhelper bash-completion zsh fish autopkgtest
   btrfs-progs attr acl iproute2 openssh-server openssh-client sshfs samba strace
   procps smbnetfs
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64

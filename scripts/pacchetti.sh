@@ -7,8 +7,8 @@
 # dpkg-buildpackage, as a distribution would (its unit tests and quick
 # sections run by dh_auto_test), and checks that lintian finds nothing to
 # warn about, that the tool it installs passes the quick sections
-# (autopkgtest, as root), that its bash completion completes the options and
-# file names, and that a second build, from another folder, at another
+# (autopkgtest, as root), that its bash, zsh and fish completions complete
+# the options and file names, and that a second build, from another folder, at another
 # time, with another umask, locale and time zone, gives the same bytes.
 #
 # windows (after the Windows presets' workflows): each .zip holds
@@ -119,8 +119,10 @@ debian() {
   echo "$deb: two builds, in two folders, give the same bytes"
 }
 
-# completamento ROOT: the bash completion installed in ROOT completes the
-# options after "-" and file names elsewhere.
+# completamento ROOT: the completions installed in ROOT, bash's, zsh's and
+# fish's, each run by its own shell, complete the options after "-" (-d
+# with no space after it, as it takes its format joined) and file names
+# elsewhere.
 completamento() {
   local root=$1
   mkdir "$work/completamento" && cd "$work/completamento"
@@ -145,8 +147,32 @@ completamento() {
     echo "the bash completion does not complete options and file names" >&2
     return 1
   }
+  # zsh's completion system given keys; the timeout only ends a shell that
+  # waits for what never comes.
+  timeout 120 zsh -f "$here/scripts/completamento.zsh" \
+    "$root/usr/share/zsh/vendor-completions" || {
+    echo "the zsh completion does not complete options and file names" >&2
+    return 1
+  }
+  # fish's own completion, asked for the words it would offer: the options
+  # after "-", never one joined to another (tolbex reads one letter of
+  # each), nothing after -d, file names elsewhere.
+  fish --no-config -c '
+    source $argv[1]
+    function completa
+      complete -C "$argv" | string replace -r "\t.*" "" | sort | string join " "
+    end
+    test "$(completa "tolbex -")" = "-c -d -n -s"
+    and test "$(completa "tolbex -n")" = "-n"
+    and test -z "$(completa "tolbex -d")"
+    and test "$(completa "tolbex -c qu")" = "quello.txt questo.txt"
+    and test "$(completa "tolbex -n questo.txt -")" = "-c -d -n -s"
+  ' "$root/usr/share/fish/vendor_completions.d/tolbex.fish" || {
+    echo "the fish completion does not complete options and file names" >&2
+    return 1
+  }
   cd "$here"
-  echo "the bash completion completes the options and file names"
+  echo "the bash, zsh and fish completions complete the options and file names"
 }
 
 windows() {

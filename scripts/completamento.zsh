@@ -1,0 +1,31 @@
+# Copyright 2026 The tolbex developers.
+# SPDX-License-Identifier: MIT
+# zsh's completion system given keys, as a person would type them, in an
+# interactive zsh on a pseudo-terminal of zsh's own (zpty), with the
+# completion for tolbex found in FOLDER: Tab lists the options after "-";
+# after "-d" it adds no space, after "-n" one (a tolbex function shows the
+# words typed); a second Tab lists the file names of the current folder,
+# which holds quello.txt and questo.txt. Exits 0 when all of it holds.
+# Usage: zsh -f completamento.zsh FOLDER
+zmodload zsh/zpty || exit 1
+zpty z zsh -f -i
+zpty -w z "PS1='%% '; fpath=(${(q)1} \$fpath); autoload -Uz compinit
+  compinit -u -d /dev/null; tolbex() { print -r -- \"ARGS:\$*:\" }
+  print PRON''TO"
+zpty -r z out '*PRONTO*% '
+zpty -w -n z $'tolbex -\t'
+zpty -r z out '*sovrascrive*'
+for o in c d n s; do
+  [[ $out == *-$o'  -- '* ]] || { print -r -- "no -$o: $out"; exit 1; }
+done
+zpty -w -n z $'\C-u\n'
+zpty -w -n z $'tolbex -d\tY\n'
+zpty -r z out '*ARGS:*:*'
+[[ $out == *'ARGS:-dY:'* ]] || { print -r -- "-d: $out"; exit 1; }
+zpty -w -n z $'tolbex -n\tY\n'
+zpty -r z out '*ARGS:*:*'
+[[ $out == *'ARGS:-n Y:'* ]] || { print -r -- "-n: $out"; exit 1; }
+zpty -w -n z $'tolbex -c qu\t\t'
+zpty -r z out '*questo.txt*'
+[[ $out == *'quello.txt  questo.txt'* ]] || { print -r -- "files: $out"; exit 1; }
+zpty -d z
