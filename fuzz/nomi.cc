@@ -69,7 +69,7 @@ void Prova(FuzzedDataProvider* in) {
   sistema.elenca = true;
   sistema.costo_sonda = 1'000'000;
   VERIFICA(AggiungiProgressivo(&sistema, nome, 3) == scelto);
-  // And in a large folder, whose listing it may stop after two parts and
+  // And in a large folder, whose listing it may stop after three parts and
   // then probe: the same answer.
   sistema.dimensione_cartella = std::uint64_t{1} << 20;
   sistema.voci_per_parte = in->ConsumeIntegralInRange(1, 300);

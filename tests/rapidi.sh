@@ -457,6 +457,54 @@ else
 fi
 cd .. && rm -r why
 
+# --- the README's script examples, run as they stand, with the tool as
+# they call it, tolbex on the PATH: the POSIX shell's always, PowerShell's
+# where pwsh is installed. Each keeps a numbered copy and says its name,
+# or says on standard error that it could not, and fails.
+readme=$here/../README.md
+if [ ! -f "$readme" ]; then
+  echo "skipped: the README's script examples (no README.md beside tests/)"
+else
+  mkdir esempi && cd esempi || exit 1
+  mkdir bin
+  printf '#!/bin/sh\nexec %s "$@"\n' \
+    "$(printf '%q ' ${emulator:+"$emulator"} "$tool")" >bin/tolbex
+  chmod +x bin/tolbex
+  # esempio LANGUAGE: the README's block in LANGUAGE under "In scripts".
+  esempio() {
+    awk -v lingua="$1" '/^## In scripts/ { dentro = 1 }
+      dentro && $0 == "```" lingua { blocco = 1; next }
+      blocco && /^```$/ { exit }
+      blocco' "$readme"
+  }
+  esempio sh >esempio.sh
+  esempio powershell >esempio.ps1
+  [ -s esempio.sh ] && [ -s esempio.ps1 ] && ok ||
+    fail "the README has no sh and PowerShell examples under In scripts"
+  for shell in sh pwsh; do
+    if [ "$shell" = pwsh ] && ! command -v pwsh >/dev/null; then
+      echo "skipped: the README's PowerShell example (no pwsh here)"
+      continue
+    fi
+    [ "$shell" = sh ] && set -- sh esempio.sh ||
+      set -- pwsh -NoProfile -NonInteractive -File esempio.ps1
+    printf 'conf\n' >app.conf
+    for n in 1 2; do
+      PATH=$PWD/bin:$PATH "$@" >"$out" 2>"$err"
+      rc=$?
+      expect "the README's $shell example, run $n" 0 "saved as app_00$n.conf"$'\n'
+    done
+    same app_001.conf app.conf && same app_002.conf app.conf && ok ||
+      fail "the README's $shell example: the copies"
+    rm app*.conf
+    PATH=$PWD/bin:$PATH "$@" >"$out" 2>"$err"
+    rc=$?
+    expect "the README's $shell example, no file" 1 "" \
+      "not saved: Errore: \"app.conf\" non trovato o non accessibile."$'\n'
+  done
+  cd .. && rm -r esempi
+fi
+
 if [ "$windows" != 1 ]; then
   # --- the locale's names, on the static build too (date tells the day).
   # In Latin-1 too: the name in the locale's own bytes, as date writes it.

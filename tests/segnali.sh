@@ -247,7 +247,7 @@ fi
 # traced whole) and kills it there. Afterwards the source is whole where it
 # was, or moved whole; the target holds the old file or the new one, whole;
 # and a file under a hidden name is left only in the windows that must
-# stay, which the README lists: the new file from its hidden name to the
+# stay, which docs/sicurezza.md lists: the new file from its hidden name to the
 # rename (or exchange) that puts it in place (on exFAT from its creation,
 # so that a part of it may be left), and the old target from that exchange
 # to its removal.
