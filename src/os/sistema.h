@@ -98,8 +98,8 @@ struct TCausa {
 };
 
 // Notes, for the run, that a call failed in |fase| with the system's
-// |codice|, or with |rifiuto|; the last note counts. Only a call that ends
-// what it was asked to do takes a note: not the steps that undo it after.
+// |codice|, or with |rifiuto|; the last note counts. The call whose failure
+// ends what the run was doing takes a note, not the steps that undo it.
 void AnnotaCausa(TFase fase, int codice);
 void AnnotaRifiuto(TFase fase, TRifiuto rifiuto);
 
