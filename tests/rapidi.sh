@@ -329,22 +329,23 @@ else
   # -s across file systems whose old target will not go once replaced (its
   # removal fails, and its one retry): the outcome line is the design's,
   # the old data stay whole under a hidden name, and a terminal, only,
-  # is told which.
+  # is told which. The folder's name holds an escape, which neither line
+  # passes to the terminal.
   shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
   if ! command -v strace >/dev/null || ! command -v script >/dev/null; then
     echo "skipped: an old target that will not go (no strace or script here)"
   elif [ "$(stat -c %d .)" = "$(stat -c %d "$shm")" ]; then
     echo "skipped: an old target that will not go (/dev/shm is this file system)"
   else
-    ln -s "$shm" r_x
+    ln -s "$shm" $'r\e_x'
     for where in terminal file; do
-      printf 'SRC\n' >r.txt
+      printf 'SRC\n' >$'r\e.txt'
       printf 'OLD\n' >"$shm/y.txt"
       # The source's removal is the first unlinkat, the old target's the
       # next two. (A sanitized build's leak check cannot run under strace.)
       set -- env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         strace -qq -o /dev/null -e trace=unlinkat \
-        -e inject=unlinkat:error=EIO:when=2+ "$tool" -s "-d'x/y'" r.txt
+        -e inject=unlinkat:error=EIO:when=2+ "$tool" -s "-d'x/y'" $'r\e.txt'
       if [ "$where" = terminal ]; then
         on_terminal "$@"
       else
@@ -355,15 +356,15 @@ else
       # The terminal shows the line's CR LF as CR CR LF.
       want=
       [ "$where" = file ] ||
-        want="I dati del vecchio file sono rimasti in \"r_x/$left\"."$'\r\r\n'
+        want="I dati del vecchio file sono rimasti in \"r?_x/$left\"."$'\r\r\n'
       expect "an old target that will not go, $where" 0 \
-        "$(renamed r_x/y.txt)$nl$nl" "$want"
+        "$(renamed 'r?_x/y.txt')$nl$nl" "$want"
       [ -n "$left" ] && [ "$(cat "$shm/$left")" = OLD ] &&
-        [ "$(cat "$shm/y.txt")" = SRC ] && [ ! -e r.txt ] && ok ||
+        [ "$(cat "$shm/y.txt")" = SRC ] && [ ! -e $'r\e.txt' ] && ok ||
         fail "an old target that will not go, $where: $(ls -A "$shm" | xargs)"
       rm -f "$shm"/.tolbex-*
     done
-    rm r_x
+    rm $'r\e_x'
   fi
   rm -r "$shm"
 fi

@@ -201,11 +201,7 @@ TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
 }
 
 void ScriviRimasto(const TTesto& nome) {
-  TTesto riga = TestoUtf8("I dati del vecchio file sono rimasti in \"");
-  riga += nome;
-  riga += TestoUtf8("\".");
-  ScriviErrore(InPaginaCodice(riga, TPaginaCodice::kOem));
-  ScriviErrore(kFineRiga);
+  ScriviElenco("I dati del vecchio file sono rimasti in ", {nome}, "\"", "\"");
 }
 
 TTesto TestoCausa(const TCausa& causa) {

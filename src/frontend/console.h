@@ -87,11 +87,6 @@ void ScriviMessaggio(TConsole* console, TMessaggio messaggio,
 TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
                      std::uint32_t posizione);
 
-// Tells standard error, in the OEM code page, that the data of an old
-// target stayed under |nome|: a line and its CR LF. For a person at a
-// terminal; standard output is not touched.
-void ScriviRimasto(const TTesto& nome);
-
 // The line that tells why a run failed, |causa|, without its line end:
 // "Errore <step>: <reason>.", the reason being the system's text of its
 // code (TestoDelSistema) or a sentence of the tool's for its own refusals.
@@ -100,11 +95,13 @@ TTesto TestoCausa(const TCausa& causa);
 // The lines of standard error for a person at a terminal, after the
 // outcome; standard output is not touched. Each writes one line and its
 // CR LF. ScriviCausa writes TestoCausa(|causa|) in the OEM code page;
+// ScriviRimasto, that the data of an old target stayed under |nome|;
 // ScriviNomiIgnorati, that the file names |nomi| before the last were
 // ignored; ScriviOpzioniIgnote, that the options |opzioni| (as Scansiona
-// gives them) are unknown and were ignored; these two in code page 850,
+// gives them) are unknown and were ignored; these three in code page 850,
 // which shows a name as the outcome line does.
 void ScriviCausa(const TCausa& causa);
+void ScriviRimasto(const TTesto& nome);
 void ScriviNomiIgnorati(const std::vector<TTesto>& nomi);
 void ScriviOpzioniIgnote(const std::vector<TTesto>& opzioni);
 
