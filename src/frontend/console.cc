@@ -49,6 +49,12 @@ static_assert(std::size(kFasi) ==
 static_assert(std::size(kRifiuti) ==
               static_cast<std::size_t>(TRifiuto::kNomeOccupato) + 1);
 
+// Writes |testo| in |pagina|, then CR LF, to standard error.
+void ScriviRigaErrore(const TTesto& testo, TPaginaCodice pagina) {
+  ScriviErrore(InPaginaCodice(testo, pagina));
+  ScriviErrore(kFineRiga);
+}
+
 // Writes |inizio|, then each of |voci| within |prima| and |dopo|,
 // separated by ", ", then "." and CR LF, in code page 850.
 void ScriviElenco(std::string_view inizio, const std::vector<TTesto>& voci,
@@ -59,8 +65,7 @@ void ScriviElenco(std::string_view inizio, const std::vector<TTesto>& voci,
     riga += TestoUtf8(prima) + voci[i] + TestoUtf8(dopo);
   }
   riga += TCarattere('.');
-  ScriviErrore(InPaginaCodice(riga, TPaginaCodice::k850));
-  ScriviErrore(kFineRiga);
+  ScriviRigaErrore(riga, TPaginaCodice::k850);
 }
 
 // clang-format off
@@ -215,8 +220,7 @@ TTesto TestoCausa(const TCausa& causa) {
 }
 
 void ScriviCausa(const TCausa& causa) {
-  ScriviErrore(InPaginaCodice(TestoCausa(causa), TPaginaCodice::kOem));
-  ScriviErrore(kFineRiga);
+  ScriviRigaErrore(TestoCausa(causa), TPaginaCodice::kOem);
 }
 
 void ScriviNomiIgnorati(const std::vector<TTesto>& nomi) {
@@ -233,10 +237,9 @@ void ScriviOpzioniIgnote(const std::vector<TTesto>& opzioni) {
 
 void RiportaErrore(TConsole* console, const Exception& e) {
   auto scrivi = [](const Exception& errore) {
-    TTesto rapporto = TestoRapporto(errore, NomeProgramma(),
-                                    PosizioneNelProgramma(errore.Indirizzo()));
-    ScriviErrore(InPaginaCodice(rapporto, TPaginaCodice::kOem));
-    ScriviErrore(kFineRiga);
+    ScriviRigaErrore(TestoRapporto(errore, NomeProgramma(),
+                                   PosizioneNelProgramma(errore.Indirizzo())),
+                     TPaginaCodice::kOem);
   };
   int codice = console->Svuota();
   if (codice != 0) {

@@ -25,9 +25,6 @@ namespace tolbex {
 
 namespace {
 
-// Notes that a call of |fase| failed with the thread's last error.
-void Annota(TFase fase) { AnnotaCausa(fase, static_cast<int>(GetLastError())); }
-
 // Who the open |file| is: the 128-bit file identifier where the file
 // system gives one (NTFS, ReFS), else the 64-bit one of the older call.
 bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
@@ -256,7 +253,7 @@ class TNuovoFileWindows final : public TNuovoFile {
       const DWORD errore = GetLastError();
       if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
       if (Occupato(errore)) return TEsito::kOccupato;
-      AnnotaCausa(TFase::kNome, static_cast<int>(errore));
+      Annota(TFase::kNome, errore);
       return TEsito::kFallito;
     }
     if (!MarchioTolto(file_) ||

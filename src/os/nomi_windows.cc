@@ -41,6 +41,10 @@ HANDLE ApriEsistenteRitentando(const TPosto& posto, ACCESS_MASK accesso,
   return file;
 }
 
+void Annota(TFase fase, DWORD errore) {
+  AnnotaCausa(fase, static_cast<int>(errore));
+}
+
 bool Occupato(DWORD errore) {
   return errore == ERROR_FILE_EXISTS || errore == ERROR_ALREADY_EXISTS;
 }

@@ -86,7 +86,7 @@ class SistemaWindows final : public TSistema {
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
     if (file == INVALID_HANDLE_VALUE) {
-      AnnotaCausa(TFase::kRinomina, static_cast<int>(GetLastError()));
+      Annota(TFase::kRinomina);
       return TEsito::kFallito;
     }
     // A rename that replaces nothing is tried again; one that replaces is
@@ -103,7 +103,7 @@ class SistemaWindows final : public TSistema {
     if (rinominato) return TEsito::kFatto;
     if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
     if (errore != ERROR_NOT_SAME_DEVICE) {
-      AnnotaCausa(TFase::kRinomina, static_cast<int>(errore));
+      Annota(TFase::kRinomina, errore);
       return TEsito::kFallito;
     }
     // A file, even one whose data a reparse point holds (a cloud
@@ -118,7 +118,7 @@ class SistemaWindows final : public TSistema {
     }
     const DWORD errore_copia = GetLastError();
     if (!sostituendo && Occupato(errore_copia)) return TEsito::kOccupato;
-    AnnotaCausa(TFase::kRinomina, static_cast<int>(errore_copia));
+    Annota(TFase::kRinomina, errore_copia);
     return TEsito::kFallito;
   }
 
@@ -131,7 +131,7 @@ class SistemaWindows final : public TSistema {
     }
     const DWORD errore = GetLastError();
     if (Occupato(errore)) return TEsito::kOccupato;
-    AnnotaCausa(TFase::kNome, static_cast<int>(errore));
+    Annota(TFase::kNome, errore);
     return TEsito::kFallito;
   }
 
@@ -164,7 +164,7 @@ class SistemaWindows final : public TSistema {
       if (errore == ERROR_FILE_NOT_FOUND) {
         AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
       } else {
-        AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(errore));
+        Annota(TFase::kRimozioneOrigine, errore);
       }
       return false;
     }
@@ -176,7 +176,7 @@ class SistemaWindows final : public TSistema {
     } else if (letta && SegnaDaCancellare(file, true)) {
       tolto = true;
     } else {
-      AnnotaCausa(TFase::kRimozioneOrigine, static_cast<int>(GetLastError()));
+      Annota(TFase::kRimozioneOrigine);
     }
     CloseHandle(file);
     return tolto;
