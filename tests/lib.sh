@@ -18,6 +18,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 emulator=${TOLBEX_EMULATOR:-}
 windows=${TOLBEX_WINDOWS:-0}
 [ "$windows" = 1 ] && module=tolbex.exe || module=tolbex
+# script(1) runs its command through $SHELL, /bin/sh where it is unset;
+# the commands given it are quoted by printf %q, which is bash's quoting.
+export SHELL=$BASH
 
 work=$(mktemp -d)
 tally=$(mktemp -d)  # one line per check in passed and failed
