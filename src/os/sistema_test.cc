@@ -501,8 +501,9 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
   EXPECT_TRUE(sistema_.EsisteFile(Nome("d/solo_qui")));
   // Wine finds a file's volume, for its serial number, by the path it
   // noted: whether that still leads to a volume varies with its setup.
-  if (ok)
+  if (ok) {
     EXPECT_TRUE(sistema_.StessoFile(Nome("d/solo_qui"), Nome("a/solo_qui")));
+  }
   EXPECT_EQ(Copia(Nome("d/questo.txt"), Nome("d/questo_001.txt")), ok);
   EXPECT_EQ(Sposta(Nome("d/questo_001.txt"), Nome("d/sotto/spostato.txt")), ok);
   EXPECT_EQ(Sostituisci(Nome("d/questo.txt"), Nome("d/bersaglio.txt"), true),
