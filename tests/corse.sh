@@ -48,11 +48,15 @@ first_line() {
   line=$(run_tool "$@" 2>"$kept")
   code=$?
   # Under many processes starting at once Wine now and then fails to start
-  # one (about 1 in 1,200 here): exit code 1, nothing from the program, and
-  # Wine's own error on standard error. That run, and only that one, is
-  # made again, once, and said; any other silent failure counts.
+  # one: exit code 1, nothing from the program, and Wine's own error on
+  # standard error, either the shared user data it could not map (about 1
+  # in 1,200 here) or its server's socket failing before the process had a
+  # thread (a client error from thread 0; once in over 10,000). That run,
+  # and only that one, is made again, once, and said; any other silent
+  # failure counts, and the files must still add up.
   if [ "$windows" = 1 ] && [ "$code" = 1 ] && [ -z "$line" ] &&
-    grep -q 'failed to map the shared user data' "$kept"; then
+    grep -qE 'failed to map the shared user data|wine client error:0: ' \
+      "$kept"; then
     echo "$*" >>../race.again
     line=$(run_tool "$@" 2>"$kept")
     code=$?
@@ -111,7 +115,8 @@ echo "race: $copied of $total copies and $renamed of $total renames done," \
     "files, $files files; $(grep -hv '^0 [CR]' ../race.copies ../race.renames | sort | uniq -c | head -3)"
 [ -s ../race.again ] &&
   echo "skipped: $(wc -l <../race.again) run(s) that Wine failed to start" \
-    "(\"failed to map the shared user data\"), made again"
+    "(\"failed to map the shared user data\", or a client error from" \
+    "thread 0), made again"
 cd .. && rm -r race race.stop race.made race.[cre]* && rm -f race.again
 echo "race took $((SECONDS - race_start)) s"
 
