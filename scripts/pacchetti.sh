@@ -8,8 +8,9 @@
 # sections run by dh_auto_test), and checks that lintian finds nothing to
 # warn about, that the tool it installs passes the quick sections
 # (autopkgtest, as root), that its bash, zsh and fish completions complete
-# the options and file names, and that a second build, from another folder, at another
-# time, with another umask, locale and time zone, gives the same bytes.
+# the options and file names, and that a second build, from another
+# folder, at another time, with another umask, locale and time zone, gives
+# the same bytes.
 #
 # windows (after the Windows presets' workflows): each .zip holds
 # tolbex.exe, with the version in its resource and a manifest that takes

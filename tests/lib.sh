@@ -264,6 +264,19 @@ on_terminal() {
   rc=$?
   terminal_output >"$err"
 }
+# run_on WHERE COMMAND...: runs COMMAND as on_terminal does where WHERE
+# is "terminal", else with standard output to $out and standard error to
+# $err; rc is its exit code.
+run_on() {
+  local where=$1
+  shift
+  if [ "$where" = terminal ]; then
+    on_terminal "$@"
+  else
+    "$@" >"$out" 2>"$err"
+    rc=$?
+  fi
+}
 # terminal_output: what the terminal of the last script run got: the lines
 # between script's first and its last, without the newline it adds.
 terminal_output() { head -n -1 "$work/typescript" | tail -n +2 | head -c -1; }

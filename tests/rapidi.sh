@@ -346,12 +346,7 @@ else
       set -- env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         strace -qq -o /dev/null -e trace=unlinkat \
         -e inject=unlinkat:error=EIO:when=2+ "$tool" -s "-d'x/y'" $'r\e.txt'
-      if [ "$where" = terminal ]; then
-        on_terminal "$@"
-      else
-        "$@" >"$out" 2>"$err"
-        rc=$?
-      fi
+      run_on "$where" "$@"
       left=$(cd "$shm" && ls -A .tolbex-* 2>/dev/null)
       # The terminal shows the line's CR LF as CR CR LF.
       want=
@@ -393,12 +388,7 @@ else
     local name=$1 want_out=$2 pattern=$3 where
     shift 3
     for where in terminal file; do
-      if [ "$where" = terminal ]; then
-        on_terminal "$@"
-      else
-        "$@" >"$out" 2>"$err"
-        rc=$?
-      fi
+      run_on "$where" "$@"
       [ "$where" = terminal ] || pattern=
       # shellcheck disable=SC2053 # the pattern is a glob
       if [ "$rc" = 0 ] && printf '%s' "$want_out" | cmp -s - "$out" &&
