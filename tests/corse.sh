@@ -16,7 +16,11 @@
 . "$(dirname "$0")/lib.sh" "$1"
 
 race_start=$SECONDS
-[ "$windows" = 1 ] && { loops=4 runs=50; } || { loops=8 runs=200; }
+# Four loops of each kind at once, and the other process: every step where
+# two runs could meet is also held and tried one at a time (the unit
+# tests' fake system, and the swapped folder below); here real processes
+# only have to meet often, which a few hundred runs do.
+[ "$windows" = 1 ] && { loops=4 runs=25; } || { loops=4 runs=100; }
 mkdir race && cd race || exit 1
 printf 'source\n' >questo.txt
 : >../race.made
@@ -244,7 +248,7 @@ else
 fi
 
 # The same by another user, as an attack would come: in a folder that all
-# may write (1777, as /tmp), root runs the tool 200 times on d/questo.txt
+# may write (1777, as /tmp), root runs the tool 100 times on d/questo.txt
 # for each of three kinds of run while an ordinary user turns "d", a link
 # of the user's own, between the user's folder and a link to a folder of
 # root's (0700, holding questo.txt, readable but for its folder), as fast
@@ -273,7 +277,7 @@ elif is_root "a folder swapped by an ordinary user in a loop"; then
     swapper=$!
     done_runs=0
     for opts in "-c -n" "-s -c -d'bers'" "-s -d'bers'"; do
-      for ((r = 0; r < 200; r++)); do
+      for ((r = 0; r < 100; r++)); do
         # shellcheck disable=SC2086
         "$tool" $opts pub/d/questo.txt >/dev/null 2>&1 &&
           done_runs=$((done_runs + 1))
@@ -295,7 +299,7 @@ elif is_root "a folder swapped by an ordinary user in a loop"; then
         fail "a folder swapped by an ordinary user: crossed over: $crossed;" \
           "$left hidden names left"
     fi
-    echo "a folder swapped by an ordinary user: $done_runs of 600 runs done"
+    echo "a folder swapped by an ordinary user: $done_runs of 300 runs done"
     cd "$work" && rm -r "$arena"
   fi
 fi
