@@ -15,13 +15,25 @@
 # Usage: segnali.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
+# room FOLDER: the room left on FOLDER's file system, in MiB.
+room() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
+gib=1073741824
+# The copies need room for their 1 GiB source and a copy of it here, and
+# for one on /dev/shm; where other work has taken it, a copy fails for
+# want of room and tells nothing of signals.
+if [ "$(room "$work")" -lt $((2 * gib / 1048576 + 256)) ] ||
+  [ "$(room /dev/shm)" -lt $((gib / 1048576 + 256)) ]; then
+  echo "skipped: runs cut short (less than 2.25 GiB free in $work, or" \
+    "1.25 GiB on /dev/shm: $(room "$work") and $(room /dev/shm) MiB)"
+  finish
+  exit
+fi
 mkdir cut && cd cut || exit 1
 head -c 1G /dev/zero >big.dat
 shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
 ln -s "$shm" big_y
 # size FILE: its size in bytes, or "none".
 size() { stat -c %s "$1" 2>/dev/null || echo none; }
-gib=1073741824
 # ended_by SIGNAL: the exit status of a run ended by SIGNAL. Under Wine
 # SIGINT is Ctrl+C, which ends a console program with STATUS_CONTROL_C_EXIT
 # (0xC000013A), of which the shell sees the low byte.
@@ -32,8 +44,6 @@ ended_by() {
     echo $((128 + $(kill -l "$1")))
   fi
 }
-# room FOLDER: the room left on FOLDER's file system, in MiB.
-room() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
 # no_room FOLDER: true when the run just made failed its copy, saying so,
 # with less room in FOLDER than the copy needs: a machine whose disk is
 # full tells nothing of signals.
