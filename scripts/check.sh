@@ -2,12 +2,15 @@
 # Copyright 2026 The tolbex developers.
 # SPDX-License-Identifier: MIT
 # Installs whatever is missing (apt-get, as root), then builds the presets
-# and runs every test, in two sides at once: the static release build, the
-# native build, the format and static checks and the fuzzers (FUZZ_SECONDS
-# each, 15 by default); beside them Wine's prefixes, the two Windows
-# programs under Wine and their archives, the sanitizers and the Debian
-# package. Each step says how long it took; build/sezioni.md, the table of
-# which preset runs which section, is written and shown at the end.
+# and runs every test, in chains that run at once: the static release build
+# with every Linux section; the format and static checks; the fuzzers
+# (FUZZ_SECONDS each, 15 by default), the sanitizers and the Debian
+# package; and, after Wine's 64-bit prefix, the 64-bit Windows program
+# (with the code's assertions on, then as released) and the 32-bit one in
+# its own prefix, then their archives. Each check runs once on each kind of
+# program it can differ on. Each step says how long it took;
+# build/sezioni.md, the table of which preset runs which section, is
+# written and shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,22 +53,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   updated=0
 fi
 installa wine32:i386
-qemu32=0
-log=$(mktemp -d)  # each side's log
+log=$(mktemp -d)  # each chain's log
 trap 'rm -rf "$log"' EXIT
-# A kernel that does not start 32-bit x86 programs itself (some virtual
-# machines) starts them through qemu-user, registered for this run only.
-if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
-  installa qemu-user-static
-  binfmt=/proc/sys/fs/binfmt_misc
-  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
-  [ -e "$binfmt/tolbex-i386" ] ||
-    printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-      >"$binfmt/register"
-  trap 'echo -1 >"$binfmt/tolbex-i386"; rm -rf "$log"' EXIT
-  echo "32-bit programs start through qemu-user here: this kernel does not run them"
-  qemu32=1
-fi
 # The sanitizers' runtime for the clang that is installed (14 on Debian 12).
 clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
 installa "libclang-rt-$clang_major-dev"
@@ -97,68 +86,124 @@ passo() {
   echo "== $1: $((SECONDS - inizio)) s"
 }
 
-# The two sides run at once, each a chain of steps that share no mount,
-# port or Wine prefix with the other's, about as long as each other on two
-# cores; each writes its own log, shown when it ends.
+# The chains below run at once, each a sequence of steps that shares no
+# mount, port or Wine prefix with another chain while both run; each writes
+# its own log, shown when it ends. On two cores the machine is busy
+# throughout: where one chain waits (on a server, a held run, Wine), the
+# others go on.
 #
-# The first: the static build (with the heavy sections), the everyday
-# build, the format and static checks on it, and the fuzzers.
-primo() {
-  passo release cmake --workflow --preset release &&
-    passo linux cmake --workflow --preset linux &&
-    passo lint scripts/lint.sh build/linux &&
-    passo fuzz cmake --workflow --preset fuzz &&
-    passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+# The static release build: everything on Linux, the heavy sections among
+# them, and the fixed-clock ones through the tool's dynamic twin.
+catena_release() {
+  passo release cmake --workflow --preset release
 }
-
-# The second: Wine's prefixes (Wine makes one on first use and says so on
-# standard error: made here, before any test reads that stream), both
-# Windows programs and their archives, the 64-bit one's quick sections
-# again with the code's assertions on, then the sanitizers and the Debian
-# package. Through qemu-user, where each run of the 32-bit program costs
-# about a minute, that one runs only what it alone can show (the
-# windows-x86-qemu test preset; build/sezioni.md says what).
-# Wine, unlike Windows, hides a file by its leading dot: told not to, it
-# shows the hidden attribute as the tool sets it (not in the 32-bit prefix
-# through qemu-user, where that costs minutes: its unit test says skipped).
-prefisso() {
-  "cmake/$1" wineboot --init >/dev/null 2>&1 || true
-  [ "$1" = wine.sh ] || [ "$qemu32" = 0 ] || return 0
-  "cmake/$1" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
-    >/dev/null 2>&1 || true
+# The format and static checks, on the compile commands of the everyday
+# build (configured, nothing built).
+catena_lint() {
+  passo lint eval 'cmake --preset linux >/dev/null && scripts/lint.sh build/linux'
 }
-x86_qemu() {
-  cmake --preset windows-x86 && cmake --build --preset windows-x86 &&
-    ctest --preset windows-x86-qemu && cpack --preset windows-x86
-}
-secondo() {
-  passo "the Wine prefixes" eval 'prefisso wine.sh; prefisso wine32.sh' &&
-    passo windows-x64 cmake --workflow --preset windows-x64 &&
-    passo "windows-x64, assertions on" \
-      cmake --workflow --preset windows-x64-controlli || return 1
-  if [ "$qemu32" = 1 ]; then
-    echo "skipped: for the 32-bit program all but its unit tests and the" \
-      "essentials (a run takes about a minute through qemu-user here)"
-    passo windows-x86 x86_qemu
-  else
-    passo windows-x86 cmake --workflow --preset windows-x86
-  fi &&
-    passo "the Windows archives" scripts/pacchetti.sh windows &&
+# The fuzzers, then the sanitizers on the unit tests and quick sections,
+# then the Debian package as a distribution builds it.
+catena_sanitari() {
+  passo fuzz cmake --workflow --preset fuzz &&
+    passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}" &&
     passo sanitize cmake --workflow --preset sanitize &&
     passo "the Debian package" scripts/pacchetti.sh debian
 }
 
+# Wine makes a prefix on first use and says so on standard error: each is
+# made here, before any test reads that stream, once per machine and
+# version of Wine (a mark in the prefix says for which; through qemu-user
+# even a look at a made prefix costs minutes). Wine, unlike Windows, hides
+# a file by its leading dot: told not to, it shows the hidden attribute as
+# the tool sets it (not in the 32-bit prefix through qemu-user, where that
+# costs minutes: its unit test says skipped).
+# prefisso SCRIPT PREFIX: the prefix PREFIX that cmake/SCRIPT runs in.
+prefisso() {
+  local fatto=$2/.tolbex-fatto versione
+  versione="$(/usr/lib/wine/wine64 --version) $(stat -c %Y /usr/share/wine/wine.inf)"
+  [ "$(cat "$fatto" 2>/dev/null)" != "$versione" ] || return 0
+  "cmake/$1" wineboot --init >/dev/null 2>&1 || true
+  if [ "$1" = wine.sh ] || [ "$qemu32" = 0 ]; then
+    "cmake/$1" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
+      >/dev/null 2>&1 || true
+  fi
+  printf '%s\n' "$versione" >"$fatto"
+}
+# The 64-bit program: its unit tests and quick sections with the code's
+# assertions on (a Debug build), then the release program, the one the zip
+# holds, with the heavy sections and the essentials.
+catena_wine64() {
+  passo "windows-x64, assertions on" \
+    cmake --workflow --preset windows-x64-controlli &&
+    passo windows-x64 eval 'cmake --preset windows-x64 &&
+      cmake --build --preset windows-x64 --target tolbex tolbex_tieni &&
+      ctest --preset windows-x64 && cpack --preset windows-x64'
+}
+# The 32-bit program, in its own prefix: its unit tests and quick sections,
+# what its sizes and layouts could change; through qemu-user, where each run
+# costs about a minute, its unit tests and the essentials (the
+# windows-x86-qemu test preset; build/sezioni.md says what).
+catena_wine32() {
+  local prova=windows-x86
+  if [ "$qemu32" = 1 ]; then
+    echo "skipped: for the 32-bit program all but its unit tests and the" \
+      "essentials (a run takes about a minute through qemu-user here)"
+    prova=windows-x86-qemu
+  fi
+  passo "the 32-bit Wine prefix" prefisso wine32.sh \
+    "${TOLBEX_WINEPREFIX32:-$HOME/.wine-tolbex32}" &&
+    passo windows-x86 eval 'cmake --preset windows-x86 &&
+      cmake --build --preset windows-x86 && ctest --preset "$prova" &&
+      cpack --preset windows-x86'
+}
+
 inizio=$SECONDS
-primo >"$log/primo" 2>&1 &
-lato_primo=$!
-secondo >"$log/secondo" 2>&1 &
-lato_secondo=$!
 esito=0
-for lato in primo secondo; do
-  pid=lato_$lato
-  wait "${!pid}" || esito=1
-  cat "$log/$lato"
-done
+catene=()
+# avvia CHAIN: starts CHAIN, its output to its log.
+avvia() {
+  "catena_$1" >"$log/$1" 2>&1 &
+  eval "pid_$1=$!"
+  catene+=("$1")
+}
+# attendi CHAIN...: waits for each CHAIN to end and shows its log.
+attendi() {
+  local catena pid
+  for catena in "$@"; do
+    pid=pid_$catena
+    wait "${!pid}" || esito=1
+    cat "$log/$catena"
+  done
+}
+avvia release
+avvia lint
+avvia sanitari
+
+# The 64-bit prefix is made before 32-bit programs are given to qemu-user
+# (below): making it runs a 32-bit program too, which the 64-bit tests do
+# not need, and which costs minutes through qemu-user.
+qemu32=0
+passo "the 64-bit Wine prefix" prefisso wine.sh "${WINEPREFIX:-$HOME/.wine}"
+# A kernel that does not start 32-bit x86 programs itself (some virtual
+# machines) starts them through qemu-user, registered for this run only.
+if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
+  installa qemu-user-static
+  binfmt=/proc/sys/fs/binfmt_misc
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+  [ -e "$binfmt/tolbex-i386" ] ||
+    printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      >"$binfmt/register"
+  trap 'echo -1 >"$binfmt/tolbex-i386"; rm -rf "$log"' EXIT
+  echo "32-bit programs start through qemu-user here: this kernel does not run them"
+  qemu32=1
+fi
+avvia wine64
+avvia wine32
+attendi wine64 wine32
+# The archives, once both Windows programs are built.
+passo "the Windows archives" scripts/pacchetti.sh windows || esito=1
+attendi release lint sanitari
 cmake -P scripts/sezioni.cmake 2>&1 || esito=1
 [ "$esito" = 0 ] || exit 1
 echo "== the test command: $((SECONDS - inizio)) s, packages installed before"

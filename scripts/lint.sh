@@ -6,7 +6,9 @@
 # compile_commands.json). The path analyser runs on the tool's code; on the
 # tests, whose assertion macros make it slow, the other checks run. The
 # Windows files are checked for mingw's target, in a tree configured in
-# BUILD_DIR/lint-windows.
+# BUILD_DIR/lint-windows. Two of CERT's names are left out in .clang-tidy,
+# cert-dcl37-c and cert-dcl51-cpp: they are bugprone-reserved-identifier,
+# which runs, under other names, and it is the dearest check of all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: lint.sh BUILD_DIR}
