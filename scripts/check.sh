@@ -183,21 +183,31 @@ avvia sanitari
 # The 64-bit prefix is made before 32-bit programs are given to qemu-user
 # (below): making it runs a 32-bit program too, which the 64-bit tests do
 # not need, and which costs minutes through qemu-user.
-qemu32=0
 passo "the 64-bit Wine prefix" prefisso wine.sh "${WINEPREFIX:-$HOME/.wine}"
 # A kernel that does not start 32-bit x86 programs itself (some virtual
-# machines) starts them through qemu-user, registered for this run only.
-if ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
+# machines) starts them through qemu-user, registered for this run only;
+# TOLBEX_QEMU32=1 asks for that path where the kernel would start them,
+# to try it there. An entry of binfmt_misc for them, this run's or one left
+# by another, comes before the kernel's own loader: wherever one is on,
+# 32-bit programs run through qemu-user.
+binfmt=/proc/sys/fs/binfmt_misc
+qemu32=0
+for voce in "$binfmt"/*; do
+  grep -qx enabled "$voce" 2>/dev/null &&
+    grep -q '^interpreter .*qemu-i386' "$voce" && qemu32=1
+done
+if [ "$qemu32" = 0 ] && { [ "${TOLBEX_QEMU32:-0}" = 1 ] ||
+  ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; }; then
   installa qemu-user-static
-  binfmt=/proc/sys/fs/binfmt_misc
   [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
-  [ -e "$binfmt/tolbex-i386" ] ||
-    printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-      >"$binfmt/register"
+  [ ! -e "$binfmt/tolbex-i386" ] || echo -1 >"$binfmt/tolbex-i386"
+  printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+    >"$binfmt/register"
   trap 'echo -1 >"$binfmt/tolbex-i386"; rm -rf "$log"' EXIT
-  echo "32-bit programs start through qemu-user here: this kernel does not run them"
   qemu32=1
 fi
+[ "$qemu32" = 0 ] ||
+  echo "32-bit programs start through qemu-user here (the kernel does not run them, or binfmt_misc sends them there)"
 avvia wine64
 avvia wine32
 attendi wine64 wine32

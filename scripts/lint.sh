@@ -3,8 +3,10 @@
 # SPDX-License-Identifier: MIT
 # Checks that the sources follow .clang-format and that clang-tidy, with
 # .clang-tidy, finds nothing. Usage: lint.sh BUILD_DIR (a Linux build with
-# compile_commands.json). The path analyser runs on the tool's code; on the
-# tests, whose assertion macros make it slow, the other checks run. The
+# compile_commands.json). Every check runs on the tool's code, the path
+# analyser among them; on the tests, whose assertion macros make every
+# check slow, those that find faults (bugprone, CERT, misc, performance,
+# portability), not those of style (readability, modernize). The
 # Windows files are checked for mingw's target, in a tree configured in
 # BUILD_DIR/lint-windows. Two of CERT's names are left out in .clang-tidy,
 # cert-dcl37-c and cert-dcl51-cpp: they are bugprone-reserved-identifier,
@@ -28,13 +30,15 @@ mapfile -t code < <(printf '%s\n' "${sources[@]}" |
 mapfile -t tests < <(printf '%s\n' "${sources[@]}" |
   grep -E "$test_support" | grep -v -e '_windows_test\.cc$')
 mapfile -t windows < <(printf '%s\n' "${sources[@]}" |
-  grep -E '^src/.*_windows(_test)?\.cc$')
+  grep -E '^src/.*_windows\.cc$')
+mapfile -t windows_tests < <(printf '%s\n' "${sources[@]}" |
+  grep -E '^src/.*_windows_test\.cc$')
+of_tests=--checks='-clang-analyzer-*,-readability-*,-modernize-*'
 status=0
 printf '%s\n' "${code[@]}" | xargs -P "$(nproc)" -n 1 \
   clang-tidy -p "$build" --quiet 2>/dev/null || status=1
 printf '%s\n' "${tests[@]}" | xargs -P "$(nproc)" -n 1 \
-  clang-tidy -p "$build" --quiet --checks='-clang-analyzer-*' 2>/dev/null ||
-  status=1
+  clang-tidy -p "$build" --quiet "$of_tests" 2>/dev/null || status=1
 
 # The Windows files, through the compile commands of a 64-bit mingw tree
 # configured for the purpose (nothing built), for mingw's target: clang's
@@ -53,4 +57,7 @@ done < <(echo | "$mingw" -E -x c++ - -v 2>&1 |
 printf '%s\n' "${windows[@]}" | xargs -P "$(nproc)" -n 1 \
   clang-tidy -p "$build/lint-windows" --quiet "${extra[@]}" 2>/dev/null ||
   status=1
+printf '%s\n' "${windows_tests[@]}" | xargs -P "$(nproc)" -n 1 \
+  clang-tidy -p "$build/lint-windows" --quiet "${extra[@]}" "$of_tests" \
+  2>/dev/null || status=1
 exit $status
