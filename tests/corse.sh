@@ -205,12 +205,17 @@ swap_at_each_call() {
   strace -f -qq -o "$work/swap.trace" "$tool" "$@" d/questo.txt >"$out"
   # Each call "NAME N", its Nth of that name, from the first that names "d"
   # on (before it the run has not looked at the path), but the last, which
-  # ends the process within it.
+  # ends the process within it, and but a call that sets a signal's
+  # handling or the mask right after another such (the step's guard sets
+  # some forty in a row): a swap before the first of them is a swap before
+  # each, as none of them looks at a file.
   awk '{ sub(/^[0-9]+ +/, "") }
        /^[a-z_0-9]+\(/ {
          name = $0; sub(/\(.*/, "", name); n[name]++
          if (/^[a-z0-9_]+\((AT_FDCWD, )?"d[\/"]/) from = 1
-         if (from && name != "exit_group") print name, n[name] }' \
+         if (from && name != "exit_group" && !(name == last && name ~ /^rt_sig/))
+           print name, n[name]
+         last = name }' \
     "$work/swap.trace" >"$work/swap.calls"
   while read -r name nth; do
     swap_prepare
