@@ -215,5 +215,11 @@ attendi wine64 wine32
 passo "the Windows archives" scripts/pacchetti.sh windows || esito=1
 attendi release lint sanitari
 cmake -P scripts/sezioni.cmake 2>&1 || esito=1
+# A test run as root that took /dev/null's name would break the machine
+# for whatever runs after it.
+[ -c /dev/null ] || {
+  echo "/dev/null is no longer a device: a step replaced it" >&2
+  esito=1
+}
 [ "$esito" = 0 ] || exit 1
 echo "== the test command: $((SECONDS - inizio)) s, packages installed before"

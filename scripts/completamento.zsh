@@ -10,7 +10,7 @@
 zmodload zsh/zpty || exit 1
 zpty z zsh -f -i
 zpty -w z "PS1='%% '; fpath=(${(q)1} \$fpath); autoload -Uz compinit
-  compinit -u -d /dev/null; tolbex() { print -r -- \"ARGS:\$*:\" }
+  compinit -u -D; tolbex() { print -r -- \"ARGS:\$*:\" }
   print PRON''TO"
 zpty -r z out '*PRONTO*% '
 zpty -w -n z $'tolbex -\t'
