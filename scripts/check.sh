@@ -147,7 +147,7 @@ catena_wine64() {
 catena_wine32() {
   local prova=windows-x86
   if [ "$qemu32" = 1 ]; then
-    echo "skipped: for the 32-bit program all but its unit tests and the" \
+    echo "skipped: for the 32-bit program its quick section, but for the" \
       "essentials (a run takes about a minute through qemu-user here)"
     prova=windows-x86-qemu
   fi
@@ -160,12 +160,10 @@ catena_wine32() {
 
 inizio=$SECONDS
 esito=0
-catene=()
 # avvia CHAIN: starts CHAIN, its output to its log.
 avvia() {
   "catena_$1" >"$log/$1" 2>&1 &
   eval "pid_$1=$!"
-  catene+=("$1")
 }
 # attendi CHAIN...: waits for each CHAIN to end and shows its log.
 attendi() {
