@@ -206,9 +206,9 @@ swap_at_each_call() {
   # Each call "NAME N", its Nth of that name, from the first that names "d"
   # on (before it the run has not looked at the path), but the last, which
   # ends the process within it, and but a call that sets a signal's
-  # handling or the mask right after another such (the step's guard sets
-  # some forty in a row): a swap before the first of them is a swap before
-  # each, as none of them looks at a file.
+  # handling, or the mask, right after another of its kind (the step's
+  # guard sets some forty handlings in a row): a swap before the first of
+  # them is a swap before each, as none of them looks at a file.
   awk '{ sub(/^[0-9]+ +/, "") }
        /^[a-z_0-9]+\(/ {
          name = $0; sub(/\(.*/, "", name); n[name]++
