@@ -327,7 +327,7 @@ else
   rm -r share "$shm"
 
   # -s across file systems whose old target will not go once replaced (its
-  # removal fails, and its one retry): the outcome line is the design's,
+  # removal fails, and its one retry): the outcome line is the usual one,
   # the old data stay whole under a hidden name, and a terminal, only,
   # is told which. The folder's name holds an escape, which neither line
   # passes to the terminal.

@@ -218,7 +218,7 @@ int EseguiProcesso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     return 1;
   }
   console->Svuota();  // a failure of this last write-out is ignored
-  // Standard output says what the design says, which scripts read; a
+  // Standard output holds the outcome line, which scripts read; a
   // person at a terminal is told, after it, what it leaves unsaid: where
   // the data of an old target that could not be put back or removed are,
   // why the run failed, and what of the command line it ignored. The
