@@ -210,7 +210,9 @@ avvia wine64
 avvia wine32
 attendi wine64 wine32
 # The archives, once both Windows programs are built.
-passo "the Windows archives" scripts/pacchetti.sh windows || esito=1
+if [ "$esito" = 0 ]; then
+  passo "the Windows archives" scripts/pacchetti.sh windows || esito=1
+fi
 attendi release lint sanitari
 cmake -P scripts/sezioni.cmake 2>&1 || esito=1
 # A test run as root that took /dev/null's name would break the machine
