@@ -76,14 +76,28 @@ done
 # with a newer compiler than ours must not fail on a new warning.
 export TOLBEX_WARNINGS_AS_ERRORS=ON
 
-# passo NAME COMMAND...: runs COMMAND and says how long NAME took.
+# cpu: sets cpu_usati to the processor seconds this shell's waited-for
+# children have used.
+cpu() {
+  local t
+  t=$(mktemp)
+  times >"$t"
+  cpu_usati=$(awk 'NR == 2 { gsub(/[ms]/, " ")
+    printf "%d", $1 * 60 + $2 + $3 * 60 + $4 }' "$t")
+  rm -f "$t"
+}
+# passo NAME COMMAND...: runs COMMAND and says how long NAME took, and how
+# many processor seconds.
 passo() {
-  local inizio=$SECONDS
+  local inizio=$SECONDS prima
+  cpu
+  prima=$cpu_usati
   "${@:2}" || {
     echo "== $1: failed after $((SECONDS - inizio)) s"
     return 1
   }
-  echo "== $1: $((SECONDS - inizio)) s"
+  cpu
+  echo "== $1: $((SECONDS - inizio)) s, $((cpu_usati - prima)) s of processor"
 }
 
 # The chains below run at once, each a sequence of steps that shares no
