@@ -9,6 +9,13 @@
 # output still open.
 export WINEDEBUG="${TOLBEX_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# Where the kernel starts 32-bit programs through qemu-user, qemu gives them
+# the whole 4 GiB by default, and 32-bit Wine then reserves what lies above
+# 2 GiB 64 KiB at a time, each try missed and made again smaller: 65,000
+# mmap calls, a minute of processor at every start. Given 2 GiB and the
+# 16 MiB above it that Wine needs (its stack goes there), a start takes
+# seconds. A kernel that starts them itself does not read this.
+export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-0x81000000}"
 if [ -n "${TOLBEX_WINE:-}" ]; then
   exec "$TOLBEX_WINE" "$@"
 fi

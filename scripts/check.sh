@@ -127,49 +127,36 @@ catena_sanitari() {
 
 # Wine makes a prefix on first use and says so on standard error: each is
 # made here, before any test reads that stream, once per machine and
-# version of Wine (a mark in the prefix says for which; through qemu-user
-# even a look at a made prefix costs minutes). Wine, unlike Windows, hides
-# a file by its leading dot: told not to, it shows the hidden attribute as
-# the tool sets it (not in the 32-bit prefix through qemu-user, where that
-# costs minutes: its unit test says skipped).
+# version of Wine (a mark in the prefix says for which). Wine, unlike
+# Windows, hides a file by its leading dot: told not to, it shows the
+# hidden attribute as the tool sets it.
 # prefisso SCRIPT PREFIX: the prefix PREFIX that cmake/SCRIPT runs in.
 prefisso() {
   local fatto=$2/.tolbex-fatto versione
-  versione="$(/usr/lib/wine/wine64 --version) $(stat -c %Y /usr/share/wine/wine.inf)"
+  versione="$(/usr/lib/wine/wine64 --version) $(stat -c %Y /usr/share/wine/wine.inf), dot files shown"
   [ "$(cat "$fatto" 2>/dev/null)" != "$versione" ] || return 0
   "cmake/$1" wineboot --init >/dev/null 2>&1 || true
-  if [ "$1" = wine.sh ] || [ "$qemu32" = 0 ]; then
-    "cmake/$1" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
-      >/dev/null 2>&1 || true
-  fi
+  "cmake/$1" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f \
+    >/dev/null 2>&1 || true
   printf '%s\n' "$versione" >"$fatto"
 }
 # The 64-bit program: its unit tests and quick sections with the code's
 # assertions on (a Debug build), then the release program, the one the zip
 # holds, with the heavy sections and the essentials.
 catena_wine64() {
-  passo "windows-x64, assertions on" \
-    cmake --workflow --preset windows-x64-controlli &&
+  passo "the 64-bit Wine prefix" prefisso wine.sh "${WINEPREFIX:-$HOME/.wine}" &&
+    passo "windows-x64, assertions on" \
+      cmake --workflow --preset windows-x64-controlli &&
     passo windows-x64 eval 'cmake --preset windows-x64 &&
       cmake --build --preset windows-x64 --target tolbex tolbex_tieni &&
       ctest --preset windows-x64 && cpack --preset windows-x64'
 }
 # The 32-bit program, in its own prefix: its unit tests and quick sections,
-# what its sizes and layouts could change; through qemu-user, where each run
-# costs about a minute, its unit tests and the essentials (the
-# windows-x86-qemu test preset; build/sezioni.md says what).
+# what its sizes and layouts could change.
 catena_wine32() {
-  local prova=windows-x86
-  if [ "$qemu32" = 1 ]; then
-    echo "skipped: for the 32-bit program its quick section, but for the" \
-      "essentials (a run takes about a minute through qemu-user here)"
-    prova=windows-x86-qemu
-  fi
   passo "the 32-bit Wine prefix" prefisso wine32.sh \
     "${TOLBEX_WINEPREFIX32:-$HOME/.wine-tolbex32}" &&
-    passo windows-x86 eval 'cmake --preset windows-x86 &&
-      cmake --build --preset windows-x86 && ctest --preset "$prova" &&
-      cpack --preset windows-x86'
+    passo windows-x86 cmake --workflow --preset windows-x86
 }
 
 inizio=$SECONDS
@@ -192,10 +179,6 @@ avvia release
 avvia lint
 avvia sanitari
 
-# The 64-bit prefix is made before 32-bit programs are given to qemu-user
-# (below): making it runs a 32-bit program too, which the 64-bit tests do
-# not need, and which costs minutes through qemu-user.
-passo "the 64-bit Wine prefix" prefisso wine.sh "${WINEPREFIX:-$HOME/.wine}"
 # A kernel that does not start 32-bit x86 programs itself (some virtual
 # machines) starts them through qemu-user, registered for this run only;
 # TOLBEX_QEMU32=1 asks for that path where the kernel would start them,

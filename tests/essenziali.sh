@@ -2,9 +2,9 @@
 # Copyright 2026 The tolbex developers.
 # SPDX-License-Identifier: MIT
 # End to end, the essentials: the usage text, a numbered rename and a
-# numbered copy, with their bytes and files. For a build whose every run
-# costs much (the 32-bit Windows program through qemu-user, about a minute
-# a run); the quick section holds these and the rest.
+# numbered copy, with their bytes and files. For a build that does not run
+# the quick section, which holds these and the rest: the released Windows
+# program, whose code the quick section runs with its assertions on.
 # Usage: essenziali.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 
