@@ -3,11 +3,10 @@
 # SPDX-License-Identifier: MIT
 # Installs whatever is missing (apt-get, as root), then builds the presets
 # and runs every test, in chains that run at once: the static release build
-# with every Linux section; the format and static checks; the fuzzers
-# (FUZZ_SECONDS each, 15 by default), the sanitizers and the Debian
-# package; and, after Wine's 64-bit prefix, the 64-bit Windows program
-# (with the code's assertions on, then as released) and the 32-bit one in
-# its own prefix, then their archives. Each check runs once on each kind of
+# with every Linux section; the format and static checks; the sanitizers,
+# the fuzzers (FUZZ_SECONDS each, 15 by default) and the Debian package;
+# the 64-bit Windows program (with the code's assertions on, then as
+# released); the 32-bit one in its own prefix; then their archives. Each check runs once on each kind of
 # program it can differ on. Each step says how long it took;
 # build/sezioni.md, the table of which preset runs which section, is
 # written and shown at the end.
@@ -116,12 +115,11 @@ catena_release() {
 catena_lint() {
   passo lint eval 'cmake --preset linux >/dev/null && scripts/lint.sh build/linux'
 }
-# The fuzzers, then the sanitizers on the unit tests and quick sections,
-# then the Debian package as a distribution builds it.
+# The sanitizers on the unit tests and quick sections, then the same
+# build's fuzzers, then the Debian package as a distribution builds it.
 catena_sanitari() {
-  passo fuzz cmake --workflow --preset fuzz &&
+  passo sanitize cmake --workflow --preset sanitize &&
     passo fuzzers scripts/fuzz.sh "${FUZZ_SECONDS:-15}" &&
-    passo sanitize cmake --workflow --preset sanitize &&
     passo "the Debian package" scripts/pacchetti.sh debian
 }
 

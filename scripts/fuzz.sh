@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Copyright 2026 The tolbex developers.
 # SPDX-License-Identifier: MIT
-# Runs each fuzzer of a `fuzz` preset build for SECONDS (15 by default),
+# Runs each fuzzer of the `sanitize` preset build for SECONDS (15 by default),
 # starting from its seed corpus in fuzz/corpus; prints how many inputs each
-# ran. An input that breaks a property is kept in build/fuzz/artifacts.
+# ran. An input that breaks a property is kept in build/sanitize/artifacts.
 # Usage: fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ seconds=${1:-15}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(console formato nomi riga_comando)
-build=build/fuzz
+build=build/sanitize
 artifacts=$build/artifacts
 mkdir -p "$artifacts"
 
