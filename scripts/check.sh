@@ -110,10 +110,10 @@ passo() {
 catena_release() {
   passo release cmake --workflow --preset release
 }
-# The format and static checks, on the compile commands of the everyday
-# build (configured, nothing built).
+# The format and static checks; the everyday build configured, for the
+# table of what runs where.
 catena_lint() {
-  passo lint eval 'cmake --preset linux >/dev/null && scripts/lint.sh build/linux'
+  passo lint eval 'cmake --preset linux >/dev/null && scripts/lint.sh'
 }
 # The sanitizers on the unit tests and quick sections, then the same
 # build's fuzzers, then the Debian package as a distribution builds it.
@@ -150,11 +150,22 @@ catena_wine64() {
       ctest --preset windows-x64 && cpack --preset windows-x64'
 }
 # The 32-bit program, in its own prefix: its unit tests and quick sections,
-# what its sizes and layouts could change.
+# what its sizes and layouts could change; through qemu-user, where each
+# run costs seconds of processor (the quick section, about 180 s), its unit
+# tests and the essentials (the windows-x86-qemu test preset;
+# build/sezioni.md says what).
 catena_wine32() {
+  local prova=windows-x86
+  if [ "$qemu32" = 1 ]; then
+    echo "skipped: for the 32-bit program its quick section, but for the" \
+      "essentials (through qemu-user a run costs seconds of processor here)"
+    prova=windows-x86-qemu
+  fi
   passo "the 32-bit Wine prefix" prefisso wine32.sh \
     "${TOLBEX_WINEPREFIX32:-$HOME/.wine-tolbex32}" &&
-    passo windows-x86 cmake --workflow --preset windows-x86
+    passo windows-x86 eval 'cmake --preset windows-x86 &&
+      cmake --build --preset windows-x86 && ctest --preset "$prova" &&
+      cpack --preset windows-x86'
 }
 
 inizio=$SECONDS

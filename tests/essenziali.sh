@@ -4,7 +4,8 @@
 # End to end, the essentials: the usage text, a numbered rename and a
 # numbered copy, with their bytes and files. For a build that does not run
 # the quick section, which holds these and the rest: the released Windows
-# program, whose code the quick section runs with its assertions on.
+# program, whose code the quick section runs with its assertions on, and
+# the 32-bit one through qemu-user, where a run costs seconds of processor.
 # Usage: essenziali.sh PATH_TO_TOLBEX
 . "$(dirname "$0")/lib.sh" "$1"
 

@@ -286,6 +286,7 @@ expect() {
   local name=$1 want_rc=$2 want_out=$3 want_err=${4-}
   if [ "$rc" != "$want_rc" ]; then
     fail "$name: exit code $rc, expected $want_rc"
+    head -c 2000 "$out" "$err"
   elif [ "$(od -An -tx1 "$out")" != "$(printf '%s' "$want_out" | od -An -tx1)" ]; then
     fail "$name: standard output"
     od -c "$out" | head -20
