@@ -110,10 +110,10 @@ passo() {
 catena_release() {
   passo release cmake --workflow --preset release
 }
-# The format and static checks; the everyday build configured, for the
-# table of what runs where.
+# The format and static checks, on the compile commands of the everyday
+# build (configured, nothing built).
 catena_lint() {
-  passo lint eval 'cmake --preset linux >/dev/null && scripts/lint.sh'
+  passo lint eval 'cmake --preset linux >/dev/null && scripts/lint.sh build/linux'
 }
 # The sanitizers on the unit tests and quick sections, then the same
 # build's fuzzers, then the Debian package as a distribution builds it.

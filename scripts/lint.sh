@@ -2,21 +2,18 @@
 # Copyright 2026 The tolbex developers.
 # SPDX-License-Identifier: MIT
 # Checks that the sources follow .clang-format and that clang-tidy, with
-# .clang-tidy, finds nothing, on the compile commands of a Linux tree and
-# a Windows one (mingw's target) configured for the purpose, nothing built,
-# in build/lint and build/lint-windows; without precompiled headers, which
-# would be the compiler's, not clang's. Usage: lint.sh. Every check runs
-# on the tool's code, the path
+# .clang-tidy, finds nothing. Usage: lint.sh BUILD_DIR (a Linux build with
+# compile_commands.json). Every check runs on the tool's code, the path
 # analyser among them; on the tests, whose assertion macros make every
 # check slow, those that find faults (bugprone, CERT, misc, performance,
-# portability), not those of style (readability, modernize). Two of CERT's names are left out in .clang-tidy,
+# portability), not those of style (readability, modernize). The
+# Windows files are checked for mingw's target, in a tree configured in
+# BUILD_DIR/lint-windows. Two of CERT's names are left out in .clang-tidy,
 # cert-dcl37-c and cert-dcl51-cpp: they are bugprone-reserved-identifier,
 # which runs, under other names, and it is the dearest check of all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/lint
-cmake --preset linux -B "$build" -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
-  >/dev/null
+build=${1:?usage: lint.sh BUILD_DIR}
 
 # The sources: those git knows of in a checkout, every one in a tarball.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -43,12 +40,12 @@ printf '%s\n' "${code[@]}" | xargs -P "$(nproc)" -n 1 \
 printf '%s\n' "${tests[@]}" | xargs -P "$(nproc)" -n 1 \
   clang-tidy -p "$build" --quiet "$of_tests" 2>/dev/null || status=1
 
-# The Windows files, through the compile commands of a 64-bit mingw tree,
-# for mingw's target: clang's own headers for the compiler's, mingw's C++
-# library and Windows headers as the cross compiler finds them.
+# The Windows files, through the compile commands of a 64-bit mingw tree
+# configured for the purpose (nothing built), for mingw's target: clang's
+# own headers for the compiler's, mingw's C++ library and Windows headers
+# as the cross compiler finds them.
 mingw=x86_64-w64-mingw32-g++-posix
-cmake --preset windows-x64 -B "$build-windows" \
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+cmake --preset windows-x64 -B "$build/lint-windows" >/dev/null
 extra=(--extra-arg-before=--target=x86_64-w64-mingw32)
 while read -r cartella; do
   case $cartella in
@@ -58,9 +55,9 @@ done < <(echo | "$mingw" -E -x c++ - -v 2>&1 |
   sed -n '/^#include <...>/,/^End of search list/p' | sed -n 's/^ //p' |
   xargs -n 1 realpath)
 printf '%s\n' "${windows[@]}" | xargs -P "$(nproc)" -n 1 \
-  clang-tidy -p "$build-windows" --quiet "${extra[@]}" 2>/dev/null ||
+  clang-tidy -p "$build/lint-windows" --quiet "${extra[@]}" 2>/dev/null ||
   status=1
 printf '%s\n' "${windows_tests[@]}" | xargs -P "$(nproc)" -n 1 \
-  clang-tidy -p "$build-windows" --quiet "${extra[@]}" "$of_tests" \
+  clang-tidy -p "$build/lint-windows" --quiet "${extra[@]}" "$of_tests" \
   2>/dev/null || status=1
 exit $status
