@@ -6,9 +6,9 @@
 # with every Linux section; the format and static checks; the sanitizers,
 # the fuzzers (FUZZ_SECONDS each, 15 by default) and the Debian package;
 # the 64-bit Windows program (with the code's assertions on, then as
-# released); the 32-bit one in its own prefix; then their archives. Each check runs once on each kind of
-# program it can differ on. Each step says how long it took;
-# build/sezioni.md, the table of which preset runs which section, is
+# released); the 32-bit one in its own prefix; then their archives. Each
+# check runs once on each kind of program it can differ on. Each step says
+# how long it took and the processor time it used; build/sezioni.md, the table of which preset runs which section, is
 # written and shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -215,9 +215,14 @@ fi
 avvia wine64
 avvia wine32
 attendi wine64 wine32
-# The archives, once both Windows programs are built.
+# The archives, once both Windows programs are built (a chain of their
+# own, so that their processor time is theirs alone).
+catena_archivi() {
+  passo "the Windows archives" scripts/pacchetti.sh windows
+}
 if [ "$esito" = 0 ]; then
-  passo "the Windows archives" scripts/pacchetti.sh windows || esito=1
+  avvia archivi
+  attendi archivi
 fi
 attendi release lint sanitari
 cmake -P scripts/sezioni.cmake 2>&1 || esito=1
