@@ -8,8 +8,9 @@
 # the 64-bit Windows program (with the code's assertions on, then as
 # released); the 32-bit one in its own prefix; then their archives. Each
 # check runs once on each kind of program it can differ on. Each step says
-# how long it took and the processor time it used; build/sezioni.md, the table of which preset runs which section, is
-# written and shown at the end.
+# how long it took and the processor time it used; build/sezioni.md, the
+# table of which preset runs which section, is written and shown at the
+# end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
