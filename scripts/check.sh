@@ -168,6 +168,11 @@ catena_wine32() {
       cmake --build --preset windows-x86 && ctest --preset "$prova" &&
       cpack --preset windows-x86'
 }
+# The Windows archives, once both Windows chains have passed: a chain too,
+# so that the processor time it reports is its own.
+catena_archivi() {
+  passo "the Windows archives" scripts/pacchetti.sh windows
+}
 
 inizio=$SECONDS
 esito=0
@@ -216,11 +221,7 @@ fi
 avvia wine64
 avvia wine32
 attendi wine64 wine32
-# The archives, once both Windows programs are built (a chain of their
-# own, so that their processor time is theirs alone).
-catena_archivi() {
-  passo "the Windows archives" scripts/pacchetti.sh windows
-}
+# The archives, once both Windows programs are built.
 if [ "$esito" = 0 ]; then
   avvia archivi
   attendi archivi
