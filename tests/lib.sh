@@ -33,6 +33,7 @@ mount_loop=()  # for each of them, its loop device, or ""
 servers=()     # process ids of the servers started by the section
 release() {
   local i
+  end_session
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null
     [ -z "${mount_loop[i]}" ] || losetup -d "${mount_loop[i]}" 2>/dev/null
@@ -76,6 +77,40 @@ within() {
     sleep 0.1
   done
   return 1
+}
+
+# Under Wine, the first program of a session starts Wine's own services
+# (its driver host, plug-and-play, explorer), which take that program's
+# standard error for theirs and may write there: seen, winedevice.exe's
+# page fault in a run whose standard error had to stay empty. A session
+# ends a few seconds after its last program, so which run starts one
+# depends on the machine's speed. Here one program, held from the start of
+# the section to its end, starts the session with a standard error of its
+# own and keeps it, so that no run of the section's starts one.
+session_holder=""
+if [ "$windows" = 1 ] && [ -n "${TOLBEX_TIENI:-}" ]; then
+  mkfifo "$tally/session.in" "$tally/session.out"
+  : >"$tally/session.txt"
+  (cd "$tally" && exec "$emulator" "$TOLBEX_TIENI" session.txt r \
+    <session.in >session.out 2>session.err) &
+  session_holder=$!
+  exec {session_in}>"$tally/session.in" {session_out}<"$tally/session.out"
+  read -r said <&"$session_out"
+  if [ "${said%$'\r'}" != pronto ]; then
+    fail "Wine's session did not start: $(cat "$tally/session.err")"
+    exit 1
+  fi
+fi
+# ended PID: true when the job PID has ended.
+ended() { ! jobs -rp | grep -qx "$1"; }
+# end_session: lets the program that holds Wine's session go, which it does
+# at the end of its input.
+end_session() {
+  [ -n "$session_holder" ] || return 0
+  exec {session_in}>&- {session_out}<&-
+  within 60 ended "$session_holder" || kill -KILL "$session_holder"
+  wait "$session_holder"
+  session_holder=""
 }
 
 # work_released: true when no process and no loop device of the section's

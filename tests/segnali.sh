@@ -58,8 +58,6 @@ none() { [ -z "$(find "$@" -print -quit)" ]; }
 # the wineserver has closed the handles of the ended process, which it does
 # after the process is gone.
 settle() { [ "$windows" = 1 ] || return 0; within 60 none "$@"; }
-# ended PID: true when the job PID has ended.
-ended() { ! jobs -rp | grep -qx "$1"; }
 # Wine says when its own handler ends a run (see below).
 [ "$windows" = 1 ] && export TOLBEX_WINEDEBUG=-all,fixme+console
 for signal in INT KILL; do
@@ -112,9 +110,8 @@ rmdir "$shm"
 
 if [ "$windows" = 1 ]; then
   # Ctrl+C (SIGINT under Wine) and SIGKILL at instants spread over a whole
-  # run, from its first milliseconds to its end, with a wineserver kept
-  # running (by a program that holds a file open) so that the early
-  # instants are reached. Whatever the instant, the run ends within the
+  # run, from its first milliseconds to its end, Wine's session already up
+  # (lib.sh holds it) so that the early instants are reached. Whatever the instant, the run ends within the
   # timeout, as interrupted (58, the low byte of STATUS_CONTROL_C_EXIT, or
   # 130 before Wine handles SIGINT; 137 for SIGKILL) or with its work
   # whole and its message; the source is whole, the target whole or
@@ -124,16 +121,6 @@ if [ "$windows" = 1 ]; then
   # says so ("Terminating process"): counted apart, but only where Wine's
   # trace shows that the run had not yet looked at its source, its first
   # check, which comes after its own handler is in.
-  # The holder is waited for until it has its file, the wineserver up; the
-  # runs, and whatever they start (a wineserver of their own would outlive
-  # them), do not hold the end of its input that tells it to finish.
-  mkfifo warm warm.said
-  : >warm.txt
-  "$emulator" "$TOLBEX_TIENI" warm.txt r <warm >warm.said &
-  warmer=$!
-  exec 9>warm
-  read -r said <warm.said
-  [ "${said%$'\r'}" = pronto ] || fail "the holder of a file did not start"
   interrupted=0 whole=0 by_wine=0
   for signal in INT KILL; do
     [ "$signal" = INT ] && opts="-s -c -d'x'" || opts="-c -n"
@@ -142,7 +129,7 @@ if [ "$windows" = 1 ]; then
       rm -f big_001.dat
       # shellcheck disable=SC2086
       TOLBEX_WINEDEBUG=-all,fixme+console,trace+file env --default-signal \
-        "$emulator" "$tool" $opts big.dat >"$out" 2>"$err" 9>&- &
+        "$emulator" "$tool" $opts big.dat >"$out" 2>"$err" &
       pid=$!
       sleep "$delay"
       kill "-$signal" "$pid" 2>/dev/null
@@ -202,13 +189,7 @@ if [ "$windows" = 1 ]; then
       fi
     done
   done
-  exec 9>&-
-  within 60 ended "$warmer" || {
-    fail "the holder of a file did not end with its input"
-    kill -KILL "$warmer"
-  }
-  wait "$warmer"
-  rm -f warm warm.said warm.txt big_x.dat big_001.dat
+  rm -f big_x.dat big_001.dat
   echo "signals at instants: $interrupted interrupted, $whole whole," \
     "$by_wine ended by Wine before the tool's code ran"
   [ "$interrupted" -gt 0 ] ||
