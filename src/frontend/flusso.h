@@ -18,21 +18,29 @@ namespace tolbex {
 extern bool Continua;       // the go-on flag: cleared by the first failed check
 extern TTesto NomeFile;     // the source name, as typed
 extern TTesto NuovoNome;    // the target name being built
-extern TTesto FormatoData;  // the option text under examination
+extern TTesto FormatoData;  // the option text under examination: -d's, then
+                            // -n's, of which only emptiness counts
 extern TOpzioni Opzioni;    // the option arguments
-extern TTesto Rimasto;      // where an old target stayed hidden, or empty
 
-// The main flow, once per run: the usage text with fewer than two
-// |argomenti|; otherwise the checks, the new name, the rename or copy and
-// one message; always the closing empty line. The date part is written
-// with the settings of |locale|, the settings locale, read into
+// What a run leaves unsaid on standard output, for a person at a terminal.
+struct TDaDire {
+  std::vector<TTesto> nomi;  // the file names before the last, passed over
+  TOpzioni ignote;           // the options it does not know, passed over
+  TTesto rimasto;  // where an old target's data stayed hidden, or empty
+  TCausa causa;    // why the copy or rename failed; kNessuna otherwise
+};
+
+// The main flow, once per run, one straight sequence of steps, each taken
+// while Continua holds: the usage text with fewer than two |argomenti|;
+// otherwise the scan, the checks, the new name, the target, the rename or
+// copy and one message; always the closing empty line. The date part is
+// written with the settings of |locale|, the settings locale, read into
 // ProcessFormatSettings when the date step runs (kept as they are when
-// |locale| is null), and with its eras.
-// Failed checks are reported by message; a failed console write raises
-// EInOutError, a clock outside the calendar EConvertError. A replacement
-// whose old target could be neither put back nor removed sets Rimasto.
-void EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
-                  const std::vector<TTesto>& argomenti);
+// |locale| is null), and with its eras. Failed checks are reported by
+// message; a failed console write raises EInOutError, a clock outside the
+// calendar EConvertError. Returns what standard output left unsaid.
+TDaDire EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
+                     const std::vector<TTesto>& argomenti);
 
 // The whole run: the main flow and the last write-out of standard output,
 // or, after a failure that nothing in the flow handles (any exception, one

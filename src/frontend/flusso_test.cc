@@ -24,15 +24,17 @@
 namespace tolbex {
 namespace {
 
-// Runs the main flow on |sistema| and returns all it wrote.
+// Runs the main flow on |sistema| and returns all it wrote; what it left
+// unsaid goes to |*da_dire| when given.
 std::string Esegui(TSistemaFinto* sistema,
                    const std::vector<std::string>& argomenti,
-                   TFonteLocale* locale = nullptr) {
+                   TFonteLocale* locale = nullptr, TDaDire* da_dire = nullptr) {
   sistema->blocchi.clear();
   TConsole console(sistema);
   std::vector<TTesto> testi;
   for (const std::string& a : argomenti) testi.push_back(TestoUtf8(a));
-  EseguiFlusso(sistema, locale, &console, testi);
+  TDaDire detto = EseguiFlusso(sistema, locale, &console, testi);
+  if (da_dire != nullptr) *da_dire = std::move(detto);
   console.Svuota();
   return sistema->Uscita();
 }
@@ -140,7 +142,8 @@ class FlussoFileTest : public ::testing::Test {
   // Runs the flow; returns its output without the closing empty line,
   // which it checks.
   std::string Esegui(const std::vector<std::string>& argomenti) {
-    std::string uscita = tolbex::Esegui(&sistema_, argomenti, &locale_);
+    std::string uscita =
+        tolbex::Esegui(&sistema_, argomenti, &locale_, &da_dire_);
     EXPECT_GE(uscita.size(), 4u);
     EXPECT_EQ(uscita.substr(uscita.size() - 4), "\r\n\r\n");
     return uscita.substr(0, uscita.size() - 2);
@@ -155,6 +158,7 @@ class FlussoFileTest : public ::testing::Test {
 
   TSistemaFinto sistema_;
   TFonteLocaleFinta locale_;
+  TDaDire da_dire_;  // what the last run left unsaid
 };
 
 TEST_F(FlussoFileTest, MissingSourceOrFolder) {
@@ -474,9 +478,9 @@ TEST_F(FlussoFileTest, TargetMadeDuringTheOperationIsNeverReplaced) {
     EXPECT_EQ(Contenuto(c.altrui), "altrui");
     const bool numero = c.argomenti[0] == "-n";
     EXPECT_EQ(sistema_.operazioni.size(), numero ? 2u : 1u);
-    // The failure is noted for a terminal; a success notes nothing.
-    EXPECT_EQ(UltimaCausa().fase, numero ? TFase::kNessuna : TFase::kNome);
-    EXPECT_EQ(UltimaCausa().rifiuto,
+    // The failure is told to a terminal; a success tells nothing.
+    EXPECT_EQ(da_dire_.causa.fase, numero ? TFase::kNessuna : TFase::kNome);
+    EXPECT_EQ(da_dire_.causa.rifiuto,
               numero ? TRifiuto::kNessuno : TRifiuto::kNomeOccupato);
   }
 }
@@ -491,7 +495,7 @@ TEST_F(FlussoFileTest, ANumberTakenEveryTimeEndsTheSearch) {
             "Errore durante la rinomina in \"questo_3E9.txt\".\r\n");
   EXPECT_EQ(sistema_.operazioni.size(), 1001u);
   EXPECT_EQ(Contenuto("questo.txt"), "dati");
-  EXPECT_EQ(UltimaCausa().rifiuto, TRifiuto::kNomeOccupato);
+  EXPECT_EQ(da_dire_.causa.rifiuto, TRifiuto::kNomeOccupato);
 }
 
 // Another process removes the source, or puts a folder in its place, after

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "os/ascii.h"
@@ -67,30 +68,32 @@ std::vector<TTesto> Argomenti(int argc, char** argv) {
 }
 
 void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
-               TOpzioni* opzioni) {
+               TOpzioni* opzioni, std::vector<TTesto>* ignorati) {
+  bool nome_visto = false;
   for (const TTesto& argomento : argomenti) {
     if (argomento[0] == '-') {
       opzioni->push_back(argomento.substr(1));
-    } else {
-      *nome_file = argomento;
+      continue;
     }
+    if (ignorati != nullptr && nome_visto) ignorati->push_back(*nome_file);
+    *nome_file = argomento;
+    nome_visto = true;
   }
 }
 
-void Ignorati(const std::vector<TTesto>& argomenti, std::vector<TTesto>* nomi,
-              TOpzioni* opzioni) {
-  for (const TTesto& argomento : argomenti) {
-    if (argomento[0] != '-') {
-      nomi->push_back(argomento);
-      continue;
-    }
-    // "-" alone has no letter: its blank matches none.
-    const TCarattere lettera = MinuscolaAscii((argomento + TCarattere(' '))[1]);
-    if (lettera != 'c' && lettera != 'd' && lettera != 'n' && lettera != 's') {
-      opzioni->push_back(argomento.substr(1));
-    }
+TOpzioni OpzioniIgnote(const TOpzioni& opzioni) {
+  TOpzioni ignote;
+  for (const TTesto& opzione : opzioni) {
+    const bool nota =
+        !opzione.empty() &&
+        std::any_of(std::begin(kOpzioniNote), std::end(kOpzioniNote),
+                    [&opzione](const TOpzioneNota& nota) {
+                      return MinuscolaAscii(opzione[0]) ==
+                             TCarattere(nota.lettera);
+                    });
+    if (!nota) ignote.push_back(opzione);
   }
-  if (!nomi->empty()) nomi->pop_back();  // the last one counts
+  return ignote;
 }
 
 TTesto TrovaOpzione(const TOpzioni& opzioni, TCarattere lettera) {

@@ -28,17 +28,32 @@ std::vector<TTesto> DividiRigaComando(const TTesto& riga);
 // dropped.
 std::vector<TTesto> Argomenti(int argc, char** argv);
 
+// The options the tool knows, each by its letter: whether it reads the
+// text after the letter as its value (the others ignore that text), and
+// what it does. The usage text, the manual pages and the shells'
+// completions offer these and no others; their tests check them against
+// this table.
+struct TOpzioneNota {
+  char lettera;
+  bool valore;
+  const char* cosa;
+};
+inline constexpr TOpzioneNota kOpzioniNote[] = {
+    {'n', false, "inserts the first free progressive number"},
+    {'d', true, "inserts the date and time, in the format that follows"},
+    {'c', false, "copies instead of renaming"},
+    {'s', false, "replaces a target that exists"},
+};
+
 // Sorts |argomenti|: each one that begins with "-" appends the rest of it to
 // |*opzioni|; each other one replaces |*nome_file|, so the last file name
-// counts.
+// counts, and those before it go to |*ignorati| when given.
 void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
-               TOpzioni* opzioni);
+               TOpzioni* opzioni, std::vector<TTesto>* ignorati = nullptr);
 
-// What a run of |argomenti| passes over without a word on standard output:
-// the file names before the last, into |*nomi|, and the options whose
-// letter means nothing to it, as Scansiona gives them, into |*opzioni|.
-void Ignorati(const std::vector<TTesto>& argomenti, std::vector<TTesto>* nomi,
-              TOpzioni* opzioni);
+// The entries of |opzioni| whose letter is none of kOpzioniNote, passed
+// over without a word on standard output; "" (a "-" alone) among them.
+TOpzioni OpzioniIgnote(const TOpzioni& opzioni);
 
 // The lower-cased text of the last option whose first character, lower-cased,
 // is |lettera| (compared as given); the empty text when there is none. With

@@ -72,7 +72,7 @@ TEST(ScansionaTest, OptionsAndTheLastFileName) {
   EXPECT_EQ(opzioni, Testi({"n", "", "-n", "dYYYY"}));
 }
 
-TEST(IgnoratiTest, NamesBeforeTheLastAndUnknownLetters) {
+TEST(ScansionaTest, NamesBeforeTheLastAndUnknownLetters) {
   const struct {
     std::vector<std::string> argomenti, nomi, opzioni;
   } casi[] = {
@@ -83,11 +83,12 @@ TEST(IgnoratiTest, NamesBeforeTheLastAndUnknownLetters) {
       {{"-c", "-s"}, {}, {}},
   };
   for (const auto& c : casi) {
+    TTesto nome_file;
     std::vector<TTesto> nomi;
     TOpzioni opzioni;
-    Ignorati(Testi(c.argomenti), &nomi, &opzioni);
+    Scansiona(Testi(c.argomenti), &nome_file, &opzioni, &nomi);
     EXPECT_EQ(nomi, Testi(c.nomi)) << c.argomenti.size();
-    EXPECT_EQ(opzioni, Testi(c.opzioni)) << c.argomenti.size();
+    EXPECT_EQ(OpzioniIgnote(opzioni), Testi(c.opzioni)) << c.argomenti.size();
   }
 }
 

@@ -10,10 +10,12 @@
 #include <string_view>
 
 #include "naming/impostazioni_locali.h"
+#include "naming/suffissi.h"
 #include "os/ascii.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"
+#include "os/testo.h"
 #include "os/utf.h"
 
 namespace tolbex {
@@ -472,6 +474,22 @@ DateTimeValue CurrentLocalDateTime(TSistema* sistema) {
                         IndirizzoDi(&CurrentLocalDateTime));
   }
   return data + tempo;
+}
+
+void InserisciData(TSistema* sistema, TFonteLocale* locale,
+                   TTesto* formato_data, TTesto* nuovo_nome) {
+  if (formato_data->size() == 1) *formato_data = TestoUtf8("dyyyymmdd");
+  const std::u16string formato = InUtf16(formato_data->substr(1));
+  const DateTimeValue adesso = CurrentLocalDateTime(sistema);
+  const TLeggiImpostazioni impostazioni = [locale]() -> const TFormatSettings& {
+    if (locale != nullptr) InitLocaleSettings(locale);
+    return ProcessFormatSettings;
+  };
+  const TLocaleLanguage lingua =
+      locale != nullptr ? GetLocaleLanguage(locale) : LocaleLanguage;
+  *nuovo_nome = InserisciSuffisso(
+      *nuovo_nome, DaUtf16(FormatDateTimeText(formato, adesso, impostazioni,
+                                              locale, lingua)));
 }
 
 }  // namespace tolbex

@@ -12,6 +12,7 @@
 #include "naming/impostazioni_locali.h"
 #include "os/locale.h"
 #include "os/sistema.h"
+#include "os/testo.h"
 
 namespace tolbex {
 
@@ -71,6 +72,18 @@ inline std::u16string FormatDateTimeText(std::u16string_view format,
 // argument to date encode") or a time field is out of range ("Invalid
 // argument to time encode").
 DateTimeValue CurrentLocalDateTime(TSistema* sistema);
+
+// The date step of a new name: |*formato_data|, the -d option's text
+// lower-cased ("d" alone becomes "dyyyymmdd"), gives after its letter the
+// format of the local date and time now (CurrentLocalDateTime), which goes
+// into |*nuovo_nome| as a part (InserisciSuffisso) as it comes. The
+// settings are read from |locale| into ProcessFormatSettings here, once,
+// and only when the format has a token that needs them, so that a format
+// of digits and literal text opens no locale data at all; kept as they are
+// when |locale| is null. Raises EConvertError as CurrentLocalDateTime does.
+// REQUIRES: |*formato_data| is not empty.
+void InserisciData(TSistema* sistema, TFonteLocale* locale,
+                   TTesto* formato_data, TTesto* nuovo_nome);
 
 }  // namespace tolbex
 

@@ -143,12 +143,13 @@ class TVecchioLinux final : public TVecchioBersaglio {
 class TNuovoFileLinux final : public TNuovoFile {
  public:
   TNuovoFileLinux(TCartelle* cartelle, TNomeTenuto origine, int cartella,
-                  bool tutto, TSistema* orologio)
+                  bool tutto, TSistema* sistema)
       : cartelle_(cartelle),
         origine_(std::move(origine)),
         cartella_(cartella),
         tutto_(tutto),
-        orologio_(orologio) {}
+        orologio_(sistema),
+        causa_(sistema->Causa()) {}
   ~TNuovoFileLinux() override {
     if (sorgente_ >= 0) close(sorgente_);
     if (fd_ >= 0) close(fd_);
@@ -167,11 +168,11 @@ class TNuovoFileLinux final : public TNuovoFile {
     // these calls (faketime's, which shifts the times fstat gives) stands
     // in for both or for neither.
     if (sorgente_ < 0 || fstatat(sorgente_, "", &st_, AT_EMPTY_PATH) != 0) {
-      AnnotaCausa(TFase::kAperturaOrigine, errno);
+      causa_->Annota(TFase::kAperturaOrigine, errno);
       return false;
     }
     if (!S_ISREG(st_.st_mode)) {
-      AnnotaRifiuto(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
+      causa_->Rifiuta(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
       return false;
     }
     impronta_ = ImprontaDi(st_);
@@ -189,11 +190,11 @@ class TNuovoFileLinux final : public TNuovoFile {
     ssize_t n = readlinkat(origine_.cartella, origine_.nome.c_str(),
                            contenuto_.data(), contenuto_.size());
     if (n < 0) {
-      AnnotaCausa(TFase::kAperturaOrigine, errno);
+      causa_->Annota(TFase::kAperturaOrigine, errno);
       return false;
     }
     if (static_cast<std::size_t>(n) >= contenuto_.size()) {
-      AnnotaRifiuto(TFase::kAperturaOrigine, TRifiuto::kOrigineCambiata);
+      causa_->Rifiuta(TFase::kAperturaOrigine, TRifiuto::kOrigineCambiata);
       return false;
     }
     contenuto_.resize(static_cast<std::size_t>(n));
@@ -246,7 +247,7 @@ class TNuovoFileLinux final : public TNuovoFile {
     if (riuscito) {
       CopiaMetadati(sorgente_, fd_, st_, tutto_);
     } else {
-      AnnotaCausa(TFase::kCopiaDati, errno);
+      causa_->Annota(TFase::kCopiaDati, errno);
     }
     close(sorgente_);
     sorgente_ = -1;
@@ -256,7 +257,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   bool Durevole() override {
     if (fd_ < 0 || dati_durevoli_) return true;
     dati_durevoli_ = tolbex::Durevole(fd_);
-    if (!dati_durevoli_) AnnotaCausa(TFase::kSalvataggio, errno);
+    if (!dati_durevoli_) causa_->Annota(TFase::kSalvataggio, errno);
     return dati_durevoli_;
   }
 
@@ -282,14 +283,14 @@ class TNuovoFileLinux final : public TNuovoFile {
       // The rename needs the file's own name (Nascondi).
       if (nome_.empty() || !Chiudi()) return TEsito::kFallito;
       if (renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
-        AnnotaCausa(TFase::kSostituzione, errno);
+        causa_->Annota(TFase::kSostituzione, errno);
         return TEsito::kFallito;
       }
       DimenticaNome();
     } else if (nome_.empty()) {
       if (!CollegaAnonimo(posto)) {
         if (errno == EEXIST) return TEsito::kOccupato;
-        AnnotaCausa(TFase::kNome, errno);
+        causa_->Annota(TFase::kNome, errno);
         return TEsito::kFallito;
       }
       if (!Chiudi()) {
@@ -299,7 +300,7 @@ class TNuovoFileLinux final : public TNuovoFile {
     } else {
       if (!Chiudi()) return TEsito::kFallito;
       const TEsito esito = RinominaSenzaSostituire(Proprio(), posto);
-      if (esito == TEsito::kFallito) AnnotaCausa(TFase::kNome, errno);
+      if (esito == TEsito::kFallito) causa_->Annota(TFase::kNome, errno);
       if (esito != TEsito::kFatto) return esito;
       DimenticaNome();
     }
@@ -309,7 +310,7 @@ class TNuovoFileLinux final : public TNuovoFile {
 
   bool NomeDurevole() override {
     if (CartellaDurevole(cartella_)) return true;
-    AnnotaCausa(TFase::kSalvataggio, errno);
+    causa_->Annota(TFase::kSalvataggio, errno);
     return false;
   }
 
@@ -326,7 +327,7 @@ class TNuovoFileLinux final : public TNuovoFile {
     } else if (errno == ENOENT) {
       return TEsito::kFatto;  // the target gone meanwhile: nothing changed
     } else if (!SenzaFlag(errno)) {
-      AnnotaCausa(TFase::kSostituzione, errno);
+      causa_->Annota(TFase::kSostituzione, errno);
       return TEsito::kFallito;
     } else {
       nascosto = CreaNascostoIn(cartella_, [&posto](const TPosto& n) {
@@ -335,11 +336,11 @@ class TNuovoFileLinux final : public TNuovoFile {
       if (nascosto.empty()) {
         if (errno == ENOENT) return TEsito::kFatto;  // gone
         if (SenzaCollegamenti(errno)) return TEsito::kInPiuPassi;
-        AnnotaCausa(TFase::kSostituzione, errno);
+        causa_->Annota(TFase::kSostituzione, errno);
         return TEsito::kFallito;
       }
       if (renameat(cartella_, nome_.c_str(), posto.cartella, posto.nome) != 0) {
-        AnnotaCausa(TFase::kSostituzione, errno);
+        causa_->Annota(TFase::kSostituzione, errno);
         unlinkat(cartella_, nascosto.c_str(), 0);
         return TEsito::kFallito;
       }
@@ -357,13 +358,13 @@ class TNuovoFileLinux final : public TNuovoFile {
     const TPosto posto = cartelle_->Posto(nome);
     TNomeTenuto nascosto{cartella_, CreaNascostoIn(cartella_, Riserva)};
     if (nascosto.nome.empty()) {
-      AnnotaCausa(TFase::kSostituzione, errno);
+      causa_->Annota(TFase::kSostituzione, errno);
       return TEsito::kFallito;
     }
     if (renameat(posto.cartella, posto.nome, cartella_,
                  nascosto.nome.c_str()) != 0) {
       const bool via = errno == ENOENT;
-      if (!via) AnnotaCausa(TFase::kSostituzione, errno);
+      if (!via) causa_->Annota(TFase::kSostituzione, errno);
       unlinkat(cartella_, nascosto.nome.c_str(), 0);
       return via ? TEsito::kFatto : TEsito::kFallito;
     }
@@ -390,13 +391,13 @@ class TNuovoFileLinux final : public TNuovoFile {
                           const std::function<bool(const TPosto&)>& crea) {
     assert(SegnaliTrattenutiOra());
     if (TieneLeVoci(cartella_)) {
-      AnnotaRifiuto(fase, TRifiuto::kCartellaBloccata);
+      causa_->Rifiuta(fase, TRifiuto::kCartellaBloccata);
       return false;
     }
     PreparaSegnali();
     std::string nome = CreaNascostoIn(cartella_, crea);
     if (nome.empty()) {
-      AnnotaCausa(fase, errno);
+      causa_->Annota(fase, errno);
       return false;
     }
     nome_ = std::move(nome);
@@ -434,7 +435,7 @@ class TNuovoFileLinux final : public TNuovoFile {
     int fd = fd_;
     fd_ = -1;
     if (close(fd) == 0) return true;
-    AnnotaCausa(TFase::kCopiaDati, errno);
+    causa_->Annota(TFase::kCopiaDati, errno);
     return false;
   }
 
@@ -443,6 +444,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   const int cartella_;          // the folder where the file is made
   const bool tutto_;            // what a move keeps, not a copy only
   TSistema* orologio_;          // paces the kernel's steps
+  TRegistroCausa* causa_;       // where a failure is noted
   int sorgente_ = -1;           // the source, until the file is written
   struct stat st_ = {};         // the source, as it was opened
   bool collegamento_ = false;   // the source is a link, which moves as one
@@ -471,16 +473,16 @@ TImpronta ImprontaDi(const struct stat& st) {
 std::unique_ptr<TNuovoFile> NuovoFileLinux(TCartelle* cartelle,
                                            const std::string& origine,
                                            const std::string& destinazione,
-                                           TScopo scopo, TSistema* orologio) {
+                                           TScopo scopo, TSistema* sistema) {
   const bool spostamento = scopo == TScopo::kSpostamento;
   const TPosto sorgente = cartelle->Posto(origine);
   if (sorgente.cartella < 0) {
-    AnnotaCausa(TFase::kAperturaOrigine, errno);
+    sistema->Causa()->Annota(TFase::kAperturaOrigine, errno);
     return nullptr;
   }
   const int cartella = cartelle->Cartella(CartellaDi(destinazione));
   if (cartella < 0) {
-    AnnotaCausa(TFase::kCreazioneCopia, errno);
+    sistema->Causa()->Annota(TFase::kCreazioneCopia, errno);
     return nullptr;
   }
   struct stat st;
@@ -490,7 +492,7 @@ std::unique_ptr<TNuovoFile> NuovoFileLinux(TCartelle* cartelle,
                             S_ISLNK(st.st_mode);
   auto nuovo = std::make_unique<TNuovoFileLinux>(
       cartelle, TNomeTenuto{sorgente.cartella, sorgente.nome}, cartella,
-      spostamento, orologio);
+      spostamento, sistema);
   if (collegamento) {
     if (!nuovo->ApriCollegamento(st)) return nullptr;
     return nuovo;

@@ -19,11 +19,12 @@ namespace tolbex {
 // that a signal ending the run removes; for a move, a link is made as a
 // link. Named by linkat (an unnamed file) or by a rename. The source and
 // every name are found in the folders of |cartelle|, which must outlive
-// the file. The kernel's steps of the copy are paced by |orologio|.
+// the file. The kernel's steps of the copy are paced by the clock of
+// |sistema|, and a failure is noted in its record (TSistema::Causa).
 std::unique_ptr<TNuovoFile> NuovoFileLinux(TCartelle* cartelle,
                                            const std::string& origine,
                                            const std::string& destinazione,
-                                           TScopo scopo, TSistema* orologio);
+                                           TScopo scopo, TSistema* sistema);
 
 // How the file that |st| describes stands: its device and inode, size and
 // change time.

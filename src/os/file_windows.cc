@@ -51,7 +51,7 @@ bool LeggiIdentita(HANDLE file, TImpronta* impronta) {
 // copied.
 class TOrigine {
  public:
-  explicit TOrigine(const TPosto& posto) {
+  TOrigine(const TPosto& posto, TRegistroCausa* causa) {
     file_ = ApriEsistenteRitentando(
         posto, FILE_GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -60,7 +60,7 @@ class TOrigine {
         !GetFileInformationByHandleEx(file_, FileBasicInfo, &info_,
                                       sizeof info_) ||
         !GetFileSizeEx(file_, &dimensione_)) {
-      Annota(TFase::kAperturaOrigine);
+      Annota(causa, TFase::kAperturaOrigine);
       Chiudi();
     }
   }
@@ -141,9 +141,11 @@ class TNuovoFileWindows final : public TNuovoFile {
   // The new file is made in |cartella|, the run's, and the named streams
   // of |origine| on it before it is marked: a file marked for deletion
   // opens no more.
-  TNuovoFileWindows(TCartelle* cartelle, std::unique_ptr<TOrigine> origine,
-                    HANDLE cartella, bool spostamento)
+  TNuovoFileWindows(TCartelle* cartelle, TRegistroCausa* causa,
+                    std::unique_ptr<TOrigine> origine, HANDLE cartella,
+                    bool spostamento)
       : cartelle_(cartelle),
+        causa_(causa),
         cartella_(cartella),
         origine_(std::move(origine)),
         spostamento_(spostamento) {
@@ -155,7 +157,7 @@ class TNuovoFileWindows final : public TNuovoFile {
                          FILE_ATTRIBUTE_HIDDEN);
           if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
           if (Occupato(GetLastError())) return TEsito::kOccupato;
-          Annota(TFase::kCreazioneCopia);
+          Annota(causa_, TFase::kCreazioneCopia);
           return TEsito::kFallito;
         });
     if (file_ == INVALID_HANDLE_VALUE) return;
@@ -174,7 +176,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     // kill: it is not written, and goes now, by the older way of deleting
     // on close, should the file system know only that.
     if (!SegnaDaCancellare(file_, true)) {
-      Annota(TFase::kCreazioneCopia);
+      Annota(causa_, TFase::kCreazioneCopia);
       Chiudi();
       HANDLE vuoto = ApriIn(TPosto{cartella, nascosto_}, DELETE, 0, FILE_OPEN,
                             FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE);
@@ -203,12 +205,12 @@ class TNuovoFileWindows final : public TNuovoFile {
     copia.FileAttributes = AttributiNominato() | FILE_ATTRIBUTE_HIDDEN;
     if ((spostamento_ && !sorgente.Impronta(&impronta_)) ||
         !sorgente.CopiaIn(file_, avanzamento) || !ScriviFlussi()) {
-      Annota(TFase::kCopiaDati);
+      Annota(causa_, TFase::kCopiaDati);
       return false;
     }
     CopiaAttributiEstesi(sorgente.handle(), file_);
     if (ScriviAttributi(file_, copia)) return true;
-    Annota(TFase::kCopiaDati);
+    Annota(causa_, TFase::kCopiaDati);
     return false;
   }
 
@@ -230,7 +232,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     // Shown once named: hidden while under its hidden name, which Windows,
     // unlike Wine, does not hide by its dot.
     if (!MostraNome()) {
-      Annota(TFase::kNome);
+      Annota(causa_, TFase::kNome);
       return TEsito::kFallito;
     }
     if (!sostituendo) {
@@ -246,19 +248,19 @@ class TNuovoFileWindows final : public TNuovoFile {
             RinominaFile(file_, TPosto{cartella_, nascosto_}, false)) {
           return TEsito::kInPiuPassi;
         }
-        Annota(TFase::kNome);
+        Annota(causa_, TFase::kNome);
         Chiudi();
         return TEsito::kFallito;
       }
       const DWORD errore = GetLastError();
       if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
       if (Occupato(errore)) return TEsito::kOccupato;
-      Annota(TFase::kNome, errore);
+      Annota(causa_, TFase::kNome, errore);
       return TEsito::kFallito;
     }
     if (!MarchioTolto(file_) ||
         !RinominaFile(file_, cartelle_->Posto(nome), true)) {
-      Annota(TFase::kSostituzione);
+      Annota(causa_, TFase::kSostituzione);
       SegnaDaCancellare(file_, true);
       return TEsito::kFallito;
     }
@@ -285,7 +287,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     if (file == INVALID_HANDLE_VALUE) {
       // Gone: nothing to set aside.
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return TEsito::kFatto;
-      Annota(TFase::kSostituzione);
+      Annota(causa_, TFase::kSostituzione);
       return TEsito::kFallito;
     }
     auto da_parte = std::make_unique<TVecchioWindows>(file, posto.cartella,
@@ -296,7 +298,7 @@ class TNuovoFileWindows final : public TNuovoFile {
             return TEsito::kFatto;
           }
           if (Occupato(GetLastError())) return TEsito::kOccupato;
-          Annota(TFase::kSostituzione);
+          Annota(causa_, TFase::kSostituzione);
           return TEsito::kFallito;
         });
     if (nascosto.empty()) return TEsito::kFallito;
@@ -334,7 +336,7 @@ class TNuovoFileWindows final : public TNuovoFile {
   // Flushes it to stable storage; a failure is noted.
   bool Salvato() {
     if (FlushFileBuffers(file_)) return true;
-    Annota(TFase::kSalvataggio);
+    Annota(causa_, TFase::kSalvataggio);
     return false;
   }
 
@@ -374,6 +376,7 @@ class TNuovoFileWindows final : public TNuovoFile {
   }
 
   TCartelle* const cartelle_;                // the run's folders
+  TRegistroCausa* const causa_;              // where a failure is noted
   HANDLE cartella_;                          // its own, the run's
   TTesto nascosto_;                          // its hidden name there
   const std::unique_ptr<TOrigine> origine_;  // open since the file was made
@@ -415,16 +418,18 @@ bool IdentitaDi(const TPosto& posto, TImpronta* impronta) {
 std::unique_ptr<TNuovoFile> NuovoFileWindows(TCartelle* cartelle,
                                              const TTesto& origine,
                                              const TTesto& destinazione,
-                                             TScopo scopo) {
-  auto sorgente = std::make_unique<TOrigine>(cartelle->Posto(origine));
+                                             TScopo scopo,
+                                             TRegistroCausa* causa) {
+  auto sorgente = std::make_unique<TOrigine>(cartelle->Posto(origine), causa);
   HANDLE cartella = cartelle->Posto(destinazione).cartella;
   if (!sorgente->aperta()) return nullptr;  // noted
   if (cartella == nullptr) {
-    Annota(TFase::kCreazioneCopia);
+    Annota(causa, TFase::kCreazioneCopia);
     return nullptr;
   }
   auto nuovo = std::make_unique<TNuovoFileWindows>(
-      cartelle, std::move(sorgente), cartella, scopo == TScopo::kSpostamento);
+      cartelle, causa, std::move(sorgente), cartella,
+      scopo == TScopo::kSpostamento);
   if (!nuovo->Creato()) return nullptr;
   return nuovo;
 }

@@ -19,11 +19,12 @@ namespace tolbex {
 // run ends; written by the tool's own loop with the source's named
 // streams and extended attributes; named through its handle. The source and
 // every name are found in the folders of |cartelle|, which must outlive the
-// file.
+// file, as must |causa|, where a failure is noted.
 std::unique_ptr<TNuovoFile> NuovoFileWindows(TCartelle* cartelle,
                                              const TTesto& origine,
                                              const TTesto& destinazione,
-                                             TScopo scopo);
+                                             TScopo scopo,
+                                             TRegistroCausa* causa);
 
 // How the open |file| stands: who it is (the volume's serial number and
 // the file identifier), its size, when it last changed.

@@ -41,8 +41,8 @@ HANDLE ApriEsistenteRitentando(const TPosto& posto, ACCESS_MASK accesso,
   return file;
 }
 
-void Annota(TFase fase, DWORD errore) {
-  AnnotaCausa(fase, static_cast<int>(errore));
+void Annota(TRegistroCausa* causa, TFase fase, DWORD errore) {
+  causa->Annota(fase, static_cast<int>(errore));
 }
 
 bool Occupato(DWORD errore) {

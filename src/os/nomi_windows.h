@@ -109,9 +109,9 @@ HANDLE ApriEsistenteRitentando(const TPosto& posto, ACCESS_MASK accesso,
 // True when |errore| says that the target's name is taken.
 bool Occupato(DWORD errore);
 
-// Notes that a call of |fase| failed with |errore|, by default the thread's
-// last error (AnnotaCausa).
-void Annota(TFase fase, DWORD errore = GetLastError());
+// Notes in |causa| that a call of |fase| failed with |errore|, by default
+// the thread's last error.
+void Annota(TRegistroCausa* causa, TFase fase, DWORD errore = GetLastError());
 
 // Gives the open |file| the name |nome|, in the folder it holds, replacing
 // what has it only when |sostituendo|. The handle needs DELETE access.

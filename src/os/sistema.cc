@@ -255,19 +255,7 @@ class TSpostamento final : public TFileDaCollocare {
   std::unique_ptr<TNuovoFile> nuovo_;  // across file systems
 };
 
-TCausa g_causa;
-
 }  // namespace
-
-void AnnotaCausa(TFase fase, int codice) { g_causa = TCausa{fase, codice}; }
-
-void AnnotaRifiuto(TFase fase, TRifiuto rifiuto) {
-  g_causa = TCausa{fase, 0, rifiuto};
-}
-
-const TCausa& UltimaCausa() { return g_causa; }
-
-void DimenticaCausa() { g_causa = TCausa(); }
 
 std::unique_ptr<TFileDaCollocare> TSistema::PreparaCopia(
     const TTesto& origine, const TTesto& destinazione,

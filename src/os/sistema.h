@@ -97,15 +97,24 @@ struct TCausa {
   TRifiuto rifiuto = TRifiuto::kNessuno;
 };
 
-// Notes, for the run, that a call failed in |fase| with the system's
-// |codice|, or with |rifiuto|; the last note counts. The call whose failure
-// ends what the run was doing takes a note, not the steps that undo it.
-void AnnotaCausa(TFase fase, int codice);
-void AnnotaRifiuto(TFase fase, TRifiuto rifiuto);
+// Where one run notes why a call failed: the run's system object holds it
+// (TSistema::Causa) and hands it to what it makes. The call whose failure
+// ends what the run was doing takes a note, not the steps that undo it; the
+// last note counts.
+class TRegistroCausa {
+ public:
+  // The call failed in |fase| with the system's |codice|.
+  void Annota(TFase fase, int codice) { ultima_ = TCausa{fase, codice}; }
+  // The tool refused, in |fase|, for |rifiuto|.
+  void Rifiuta(TFase fase, TRifiuto rifiuto) {
+    ultima_ = TCausa{fase, 0, rifiuto};
+  }
+  // The last note; kNessuna while there is none.
+  const TCausa& Ultima() const { return ultima_; }
 
-// The last note since the run began or DimenticaCausa.
-const TCausa& UltimaCausa();
-void DimenticaCausa();
+ private:
+  TCausa ultima_;
+};
 
 // Told how far a copy is while it runs. Whatever it does, the copy goes on.
 // It is never called within a step (TSistema::IniziaPasso), where drawing a
@@ -459,6 +468,12 @@ class TSistema {
   // Nanoseconds of a steady clock that starts anywhere, for telling how
   // long the system takes over something.
   virtual std::uint64_t Nanosecondi() = 0;
+
+  // Why the run's last call that failed failed, as far as it was noted.
+  TRegistroCausa* Causa() { return &causa_; }
+
+ private:
+  TRegistroCausa causa_;
 };
 
 // Holds a step of |sistema| (TSistema::IniziaPasso) for its lifetime.

@@ -122,14 +122,14 @@ class SistemaLinux final : public TSistema {
                     : RinominaSenzaSostituire(da, a);
     if (esito != TEsito::kFallito) return esito;
     if (errno == EXDEV) return TEsito::kAltroVolume;
-    AnnotaCausa(TFase::kRinomina, errno);
+    Causa()->Annota(TFase::kRinomina, errno);
     return esito;
   }
 
   TEsito Riserva(const TTesto& nome) override {
     if (tolbex::Riserva(cartelle_.Posto(nome))) return TEsito::kFatto;
     if (errno == EEXIST) return TEsito::kOccupato;
-    AnnotaCausa(TFase::kNome, errno);
+    Causa()->Annota(TFase::kNome, errno);
     return TEsito::kFallito;
   }
 
@@ -151,15 +151,15 @@ class SistemaLinux final : public TSistema {
     const bool visto =
         fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!visto && errno != ENOENT) {
-      AnnotaCausa(TFase::kRimozioneOrigine, errno);
+      Causa()->Annota(TFase::kRimozioneOrigine, errno);
       return false;
     }
     if (!visto || ImprontaDi(st) != impronta) {
-      AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
+      Causa()->Rifiuta(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
       return false;
     }
     if (unlinkat(posto.cartella, posto.nome, 0) == 0) return true;
-    AnnotaCausa(TFase::kRimozioneOrigine, errno);
+    Causa()->Annota(TFase::kRimozioneOrigine, errno);
     return false;
   }
 

@@ -150,10 +150,10 @@ TEST_F(FileSystemTest, CopyCarriesThePermissionBitsOnly) {
 TEST_F(FileSystemTest, CopyOfSomethingThatIsNoRegularFileFails) {
   ASSERT_EQ(mkfifo(Nome("fifo").c_str(), 0600), 0);
   EXPECT_FALSE(Copia(Nome("fifo"), Nome("b")));  // does not wait
-  EXPECT_EQ(UltimaCausa().rifiuto, TRifiuto::kNonRegolare);
-  DimenticaCausa();
+  EXPECT_EQ(sistema_.Causa()->Ultima().rifiuto, TRifiuto::kNonRegolare);
+  *sistema_.Causa() = TRegistroCausa();
   EXPECT_FALSE(Copia("/dev/zero", Nome("b")));
-  EXPECT_EQ(UltimaCausa().rifiuto, TRifiuto::kNonRegolare);
+  EXPECT_EQ(sistema_.Causa()->Ultima().rifiuto, TRifiuto::kNonRegolare);
   EXPECT_EQ(Voci(), std::vector<std::string>{"fifo"});
 }
 
@@ -168,8 +168,8 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   limite.rlim_cur = rlim_t{64} * 1024;
   setrlimit(RLIMIT_FSIZE, &limite);
   bool copia = Copia(Nome("a"), Nome("c"));
-  const TCausa causa = UltimaCausa();
-  DimenticaCausa();
+  const TCausa causa = sistema_.Causa()->Ultima();
+  *sistema_.Causa() = TRegistroCausa();
   bool sostituzione = Sostituisci(Nome("a"), Nome("b"), true);
   setrlimit(RLIMIT_FSIZE, &prima);
   EXPECT_FALSE(copia);
@@ -177,8 +177,8 @@ TEST_F(FileSystemTest, CopyThatFailsPartWayLeavesNothing) {
   // Noted with the system's code, for a terminal.
   EXPECT_EQ(causa.fase, TFase::kCopiaDati);
   EXPECT_EQ(causa.codice, EFBIG);
-  EXPECT_EQ(UltimaCausa().fase, TFase::kCopiaDati);
-  EXPECT_EQ(UltimaCausa().codice, EFBIG);
+  EXPECT_EQ(sistema_.Causa()->Ultima().fase, TFase::kCopiaDati);
+  EXPECT_EQ(sistema_.Causa()->Ultima().codice, EFBIG);
   EXPECT_EQ(Voci(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Leggi("b"), "vecchio");
   EXPECT_EQ(Leggi("a").size(), 1u << 20);
@@ -707,7 +707,8 @@ TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
         },
         [&] {
           return (caso.sostituendo ? Sostituisci(a, b, false) : Sposta(a, b)) ||
-                 UltimaCausa().rifiuto != TRifiuto::kOrigineCambiata;
+                 sistema_.Causa()->Ultima().rifiuto !=
+                     TRifiuto::kOrigineCambiata;
         },
         &soste);
     SALTA_SENZA_SECCOMP(spostato);

@@ -86,7 +86,7 @@ class SistemaWindows final : public TSistema {
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
     if (file == INVALID_HANDLE_VALUE) {
-      Annota(TFase::kRinomina);
+      Annota(Causa(), TFase::kRinomina);
       return TEsito::kFallito;
     }
     // A rename that replaces nothing is tried again; one that replaces is
@@ -103,7 +103,7 @@ class SistemaWindows final : public TSistema {
     if (rinominato) return TEsito::kFatto;
     if (!sostituendo && Occupato(errore)) return TEsito::kOccupato;
     if (errore != ERROR_NOT_SAME_DEVICE) {
-      Annota(TFase::kRinomina, errore);
+      Annota(Causa(), TFase::kRinomina, errore);
       return TEsito::kFallito;
     }
     // A file, even one whose data a reparse point holds (a cloud
@@ -118,7 +118,7 @@ class SistemaWindows final : public TSistema {
     }
     const DWORD errore_copia = GetLastError();
     if (!sostituendo && Occupato(errore_copia)) return TEsito::kOccupato;
-    Annota(TFase::kRinomina, errore_copia);
+    Annota(Causa(), TFase::kRinomina, errore_copia);
     return TEsito::kFallito;
   }
 
@@ -131,7 +131,7 @@ class SistemaWindows final : public TSistema {
     }
     const DWORD errore = GetLastError();
     if (Occupato(errore)) return TEsito::kOccupato;
-    Annota(TFase::kNome, errore);
+    Annota(Causa(), TFase::kNome, errore);
     return TEsito::kFallito;
   }
 
@@ -148,7 +148,7 @@ class SistemaWindows final : public TSistema {
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override {
-    return NuovoFileWindows(&cartelle_, origine, destinazione, scopo);
+    return NuovoFileWindows(&cartelle_, origine, destinazione, scopo, Causa());
   }
 
   // Opened for deletion, sharing with readers only: while it is looked at
@@ -162,9 +162,9 @@ class SistemaWindows final : public TSistema {
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD errore = GetLastError();
       if (errore == ERROR_FILE_NOT_FOUND) {
-        AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
+        Causa()->Rifiuta(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
       } else {
-        Annota(TFase::kRimozioneOrigine, errore);
+        Annota(Causa(), TFase::kRimozioneOrigine, errore);
       }
       return false;
     }
@@ -172,11 +172,11 @@ class SistemaWindows final : public TSistema {
     const bool letta = LeggiImpronta(file, &adesso);
     bool tolto = false;
     if (letta && adesso != impronta) {
-      AnnotaRifiuto(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
+      Causa()->Rifiuta(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
     } else if (letta && SegnaDaCancellare(file, true)) {
       tolto = true;
     } else {
-      Annota(TFase::kRimozioneOrigine);
+      Annota(Causa(), TFase::kRimozioneOrigine);
     }
     CloseHandle(file);
     return tolto;
