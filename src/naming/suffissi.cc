@@ -57,4 +57,8 @@ TTesto TestoEsadecimale(std::uint32_t valore, int cifre) {
   return testo;
 }
 
+TTesto NomeNumerato(const TTesto& nome, std::uint32_t numero, int cifre) {
+  return InserisciSuffisso(nome, TestoEsadecimale(numero, cifre));
+}
+
 }  // namespace tolbex

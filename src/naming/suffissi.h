@@ -11,8 +11,8 @@
 namespace tolbex {
 
 // The rules of a new name's text: the extension, a part put before it, a
-// number in hexadecimal. Pure functions of texts; the search for a free
-// number is in progressivo.h.
+// number in hexadecimal, a numbered name. Pure functions of texts; the
+// search for a free number is in progressivo.h.
 
 // The extension of |nome|: from its last delimiter to its end when that
 // delimiter is a full stop, else the empty text. The delimiters are the
@@ -28,6 +28,10 @@ TTesto InserisciSuffisso(const TTesto& nome, const TTesto& parte);
 // |valore|, read as unsigned, in upper-case hexadecimal, with zeros in front
 // up to |cifre| digits; nothing is cut.
 TTesto TestoEsadecimale(std::uint32_t valore, int cifre);
+
+// |nome| numbered |numero|: InserisciSuffisso with TestoEsadecimale of
+// |numero| to at least |cifre| digits.
+TTesto NomeNumerato(const TTesto& nome, std::uint32_t numero, int cifre);
 
 }  // namespace tolbex
 
