@@ -220,7 +220,7 @@ TTesto TestoCausa(const TCausa& causa) {
 }
 
 void ScriviCausa(const TCausa& causa) {
-  ScriviRigaErrore(TestoCausa(causa), TPaginaCodice::kOem);
+  ScriviRigaErrore(TestoCausa(causa), TPaginaCodice::kOemSistema);
 }
 
 void ScriviNomiIgnorati(const std::vector<TTesto>& nomi) {
@@ -239,7 +239,7 @@ void RiportaErrore(TConsole* console, const Exception& e) {
   auto scrivi = [](const Exception& errore) {
     ScriviRigaErrore(TestoRapporto(errore, NomeProgramma(),
                                    PosizioneNelProgramma(errore.Indirizzo())),
-                     TPaginaCodice::kOem);
+                     TPaginaCodice::kOemSistema);
   };
   int codice = console->Svuota();
   if (codice != 0) {

@@ -56,7 +56,8 @@ class TConsole {
   int errore_ = 0;  // the code recorded since the last I/O check
 };
 
-// |testo| converted to code page 850, for the lines that show a file name.
+// |testo| converted to code page 850, for the lines that show a file name:
+// always that page, whatever the system's own OEM code page (kOemSistema).
 std::string TestoOem(const TTesto& testo);
 
 // Writes the usage text: 15 lines, the last one empty.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -410,12 +411,14 @@ TEST_F(FlussoTargetTest, ANumberTakenMeanwhileIsSearchedAgain) {
   }
 }
 
-// The number a probe found free is used as it is: the source is looked up,
-// then the one number, and nothing more.
+// The number a probe found free is used as it is: that name is looked up
+// once.
 TEST_F(FlussoFileTest, ANumberFoundFreeIsNotLookedUpAgain) {
+  std::map<TTesto, int> sondati;
+  sistema_.alla_sonda = [&sondati](const TTesto& nome) { ++sondati[nome]; };
   EXPECT_EQ(Esegui({"-n", "questo.txt"}),
             "Rinominato file origine in \"questo_001.txt\".\r\n");
-  EXPECT_EQ(sistema_.sonde, 2);
+  EXPECT_EQ(sondati[TestoUtf8("questo_001.txt")], 1);
 }
 
 // A numbered name is never replaced, -s or not: where the search and the

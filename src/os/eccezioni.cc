@@ -19,7 +19,6 @@ std::string MessaggioIO(int codice) {
 }  // namespace
 
 EInOutError::EInOutError(int codice, std::uintptr_t indirizzo)
-    : Exception("EInOutError", MessaggioIO(codice), indirizzo),
-      codice_(codice) {}
+    : Exception("EInOutError", MessaggioIO(codice), indirizzo) {}
 
 }  // namespace tolbex

@@ -37,10 +37,6 @@ class Exception {
 class EInOutError : public Exception {
  public:
   EInOutError(int codice, std::uintptr_t indirizzo);
-  int Codice() const { return codice_; }
-
- private:
-  int codice_;
 };
 
 // The numbering counter went past the largest signed 32-bit value.

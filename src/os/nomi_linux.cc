@@ -1,8 +1,9 @@
 // Copyright 2026 The tolbex developers.
 // SPDX-License-Identifier: MIT
 //
-// Names on Linux: hidden names, renames that never replace, names and data
-// made durable, the random bytes hidden names are drawn from.
+// Names on Linux: the folders a run resolves once (TCartelle), hidden
+// names, renames that never replace, names and data made durable, the
+// random bytes hidden names are drawn from.
 
 #include "os/nomi_linux.h"
 

@@ -16,8 +16,8 @@ namespace tolbex {
 // clock or the console's standard output: start-up, the command line, the
 // console's encodings, the error report's parts. They have no fake; their
 // tests run them for real (sistema_test.cc, console_test.cc, and the end-to-
-// end runs). Each system implements them beside its TSistema
-// (sistema_linux.cc, sistema_windows.cc).
+// end runs). Each system implements them in processo_linux.cc and
+// processo_windows.cc.
 
 // Start-up work, once, before anything else. Linux: a closed descriptor 0, 1
 // or 2 is opened on /dev/null so that no file the tool opens can take its
@@ -33,9 +33,9 @@ bool LeggiRigaComando(TTesto* riga);
 
 // The narrow encodings of the console.
 enum class TPaginaCodice {
-  kAnsi,  // the process's ANSI code page, read at start-up
-  k850,   // code page 850, for lines that show a file name
-  kOem,   // the system's OEM code page, for the error report
+  kAnsi,        // the process's ANSI code page, read at start-up
+  k850,         // code page 850, for lines that show a file name
+  kOemSistema,  // the system's OEM code page, for the error report
 };
 
 // |testo| in |pagina|. Windows converts with the system's best-fit and
