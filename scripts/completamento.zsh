@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # zsh's completion system given keys, as a person would type them, in an
 # interactive zsh on a pseudo-terminal of zsh's own (zpty), with the
-# completion for tolbex found in FOLDER: Tab lists the options after "-";
+# completion for tolbex found in FOLDER: Tab lists the OPTIONS (as "-c -d",
+# the usage text's) after "-", and no other;
 # after "-d" it adds no space, after "-n" one (a tolbex function shows the
 # words typed); a second Tab lists the file names of the current folder,
 # which holds quello.txt and questo.txt. Exits 0 when all of it holds.
-# Usage: zsh -f completamento.zsh FOLDER
+# Usage: zsh -f completamento.zsh FOLDER OPTIONS
 zmodload zsh/zpty || exit 1
 zpty z zsh -f -i
 zpty -w z "PS1='%% '; fpath=(${(q)1} \$fpath); autoload -Uz compinit
@@ -15,9 +16,11 @@ zpty -w z "PS1='%% '; fpath=(${(q)1} \$fpath); autoload -Uz compinit
 zpty -r z out '*PRONTO*% '
 zpty -w -n z $'tolbex -\t'
 zpty -r z out '*sovrascrive*'
-for o in c d n s; do
-  [[ $out == *-$o'  -- '* ]] || { print -r -- "no -$o: $out"; exit 1; }
+offerte=()
+for o in {a..z}; do
+  [[ $out == *-$o'  -- '* ]] && offerte+=(-$o)
 done
+[[ $offerte == $2 ]] || { print -r -- "not $2: $out"; exit 1; }
 zpty -w -n z $'\C-u\n'
 zpty -w -n z $'tolbex -d\tY\n'
 zpty -r z out '*ARGS:*:*'

@@ -121,11 +121,13 @@ debian() {
 }
 
 # completamento ROOT: the completions installed in ROOT, bash's, zsh's and
-# fish's, each run by its own shell, complete the options after "-" (-d
-# with no space after it, as it takes its format joined) and file names
-# elsewhere.
+# fish's, each run by its own shell, complete the options after "-", those
+# the usage text of ROOT's tool offers and no others (-d with no space after
+# it, as it takes its format joined), and file names elsewhere.
 completamento() {
-  local root=$1
+  local root=$1 offerte
+  offerte=$("$root/usr/bin/tolbex" | grep -o '\[-[a-z]' | cut -c2- | sort |
+    xargs)
   mkdir "$work/completamento" && cd "$work/completamento"
   : >questo.txt
   : >quello.txt
@@ -141,17 +143,17 @@ completamento() {
       _tolbex tolbex "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
       printf "%s\n" "${COMPREPLY[@]}" | sort | xargs
     }
-    [ "$(completa tolbex -)" = "-c -d -n -s" ] &&
+    [ "$(completa tolbex -)" = "$2" ] &&
       [ "$(completa tolbex -c qu)" = "quello.txt questo.txt" ] &&
-      [ "$(completa tolbex -n questo.txt -)" = "-c -d -n -s" ]
-  ' completamento "$root" || {
+      [ "$(completa tolbex -n questo.txt -)" = "$2" ]
+  ' completamento "$root" "$offerte" || {
     echo "the bash completion does not complete options and file names" >&2
     return 1
   }
   # zsh's completion system given keys; the timeout only ends a shell that
   # waits for what never comes.
   timeout 120 zsh -f "$here/scripts/completamento.zsh" \
-    "$root/usr/share/zsh/vendor-completions" || {
+    "$root/usr/share/zsh/vendor-completions" "$offerte" || {
     echo "the zsh completion does not complete options and file names" >&2
     return 1
   }
@@ -163,12 +165,12 @@ completamento() {
     function completa
       complete -C "$argv" | string replace -r "\t.*" "" | sort | string join " "
     end
-    test "$(completa "tolbex -")" = "-c -d -n -s"
+    test "$(completa "tolbex -")" = "$argv[2]"
     and test "$(completa "tolbex -n")" = "-n"
     and test -z "$(completa "tolbex -d")"
     and test "$(completa "tolbex -c qu")" = "quello.txt questo.txt"
-    and test "$(completa "tolbex -n questo.txt -")" = "-c -d -n -s"
-  ' "$root/usr/share/fish/vendor_completions.d/tolbex.fish" || {
+    and test "$(completa "tolbex -n questo.txt -")" = "$argv[2]"
+  ' "$root/usr/share/fish/vendor_completions.d/tolbex.fish" "$offerte" || {
     echo "the fish completion does not complete options and file names" >&2
     return 1
   }

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "frontend/console.h"
 #include "os/testo.h"
+#include "prova/sistema_finto.h"
 
 namespace tolbex {
 namespace {
@@ -90,6 +93,34 @@ TEST(ScansionaTest, NamesBeforeTheLastAndUnknownLetters) {
     EXPECT_EQ(nomi, Testi(c.nomi)) << c.argomenti.size();
     EXPECT_EQ(OpzioniIgnote(opzioni), Testi(c.opzioni)) << c.argomenti.size();
   }
+}
+
+// The usage text offers the options the tool knows, and no other: each in
+// its synopsis, a value in brackets after the letter of one that reads it,
+// and on a line of its own that says what it does.
+TEST(OpzioniNoteTest, TheUsageTextOffersThem) {
+  TSistemaFinto sistema;
+  TConsole console(&sistema);
+  ScriviUsage(&console);
+  console.Svuota();
+  const std::string usage = sistema.Uscita();
+  const std::string sinossi = usage.substr(0, usage.find("<nome file"));
+  std::string offerte;
+  for (std::size_t i = sinossi.find("[-"); i != std::string::npos;
+       i = sinossi.find("[-", i + 1)) {
+    offerte += sinossi[i + 2];
+  }
+  std::string note;
+  for (const TOpzioneNota& opzione : kOpzioniNote) {
+    note += opzione.lettera;
+    const std::string lettera = std::string("[-") + opzione.lettera;
+    EXPECT_EQ(sinossi[sinossi.find(lettera) + 3] == '[', opzione.valore)
+        << lettera;
+    EXPECT_NE(usage.find(std::string("\r\n  -") + opzione.lettera + "   = "),
+              std::string::npos)
+        << lettera;
+  }
+  EXPECT_EQ(offerte, note);
 }
 
 TEST(TrovaOpzioneTest, Table) {
