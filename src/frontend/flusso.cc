@@ -15,6 +15,7 @@
 #include "frontend/opzioni.h"
 #include "naming/data_ora.h"
 #include "naming/progressivo.h"
+#include "os/collocazione.h"
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"
@@ -142,8 +143,8 @@ bool CopiaOSposta(TSistema* sistema, bool copia, bool sostituisci,
                   TNumero* numero, TAvanzamento* avanzamento,
                   TDaDire* da_dire) {
   const std::unique_ptr<TFileDaCollocare> file =
-      copia ? sistema->PreparaCopia(NomeFile, NuovoNome, avanzamento)
-            : sistema->PreparaSpostamento(NomeFile, NuovoNome, avanzamento);
+      copia ? PreparaCopia(sistema, NomeFile, NuovoNome, avanzamento)
+            : PreparaSpostamento(sistema, NomeFile, NuovoNome, avanzamento);
   bool riuscita = false;
   if (file != nullptr && sostituisci) {
     riuscita = file->Sostituisci(NuovoNome);

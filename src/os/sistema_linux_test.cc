@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "naming/progressivo.h"
+#include "os/collocazione.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -436,7 +437,7 @@ TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
           }
           void AttesaDisco() override {}
         } segnala;
-        auto file = sistema_.PreparaCopia(a, b, &segnala);
+        auto file = PreparaCopia(&sistema_, a, b, &segnala);
         const bool fatto = file != nullptr && file->Sostituisci(b);
         file.reset();
         // The run's handler went in for a signal left at its default.
@@ -499,7 +500,7 @@ TEST_F(FileSystemTest, ACopyTellsHowFarItIs) {
       if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
       const std::optional<bool> fatto = ConGuasti(guasti, [&] {
         TRegistro registro;
-        auto file = sistema_.PreparaCopia(a, b, &registro);
+        auto file = PreparaCopia(&sistema_, a, b, &registro);
         const bool messo = file != nullptr &&
                            (sostituendo ? file->Sostituisci(b)
                                         : file->Colloca(b) == TEsito::kFatto);
@@ -535,7 +536,7 @@ TEST_F(FileSystemTest, ACopyNoOneListensToTellsNoOne) {
     if (buffer) guasti.push_back({SYS_copy_file_range, EOPNOTSUPP});
     const std::optional<bool> fatto = ConGuasti(guasti, [&] {
       TSordo sordo;
-      auto file = sistema_.PreparaCopia(Nome("a"), Nome("b"), &sordo);
+      auto file = PreparaCopia(&sistema_, Nome("a"), Nome("b"), &sordo);
       return file != nullptr && file->Colloca(Nome("b")) == TEsito::kFatto &&
              sordo.detti == 1;  // the start, and no more
     });

@@ -9,6 +9,8 @@
 #include "os/sistema.h"
 
 #include <gtest/gtest.h>
+
+#include "os/collocazione.h"
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -213,8 +215,8 @@ TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
       sistema_.guasti = caso.guasti;
       sistema_.prima_di_operare = caso.intanto;
       TRegistro registro(&sistema_);
-      auto file = sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"),
-                                              &registro);
+      auto file = PreparaSpostamento(&sistema_, Testo("a"), Testo("lontano/b"),
+                                     &registro);
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->Colloca(Testo("lontano/b")), caso.esito);
       file.reset();
@@ -243,7 +245,7 @@ TEST_F(CollocazioneTest, AMoveAcrossFileSystemsRemovesTheSourceLastOrNothing) {
 TEST_F(CollocazioneTest, ATakenNameAcrossFileSystemsKeepsTheCopy) {
   sistema_.AggiungiFile("lontano/b", "altrui");
   auto file =
-      sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
+      PreparaSpostamento(&sistema_, Testo("a"), Testo("lontano/b"), nullptr);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Colloca(Testo("lontano/b")), TEsito::kOccupato);
   EXPECT_EQ(file->Colloca(Testo("lontano/c")), TEsito::kFatto);
@@ -301,8 +303,8 @@ TEST_F(CollocazioneTest, AReplacementAcrossFileSystemsPutsTheOldTargetBack) {
       }
       sistema_.prima_di_operare = caso.intanto;
       TRegistro registro(&sistema_);
-      auto file = sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"),
-                                              &registro);
+      auto file = PreparaSpostamento(&sistema_, Testo("a"), Testo("lontano/b"),
+                                     &registro);
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
       file.reset();
@@ -344,8 +346,8 @@ TEST_F(CollocazioneTest, AnOldTargetThatStaysAsideIsNamed) {
       Usa(volume);
       sistema_.AggiungiFile("lontano/b", "vecchio");
       sistema_.guasti = caso.guasti;
-      auto file =
-          sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
+      auto file = PreparaSpostamento(&sistema_, Testo("a"), Testo("lontano/b"),
+                                     nullptr);
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->Sostituisci(Testo("lontano/b")), caso.sostituito);
       const std::string nascosto = "lontano/.tolbex-vecchio";
@@ -380,7 +382,7 @@ TEST_F(CollocazioneTest, AnOldTargetSetAsideGoesBackWhenTheNameCannotBeGiven) {
           ultima == "copia" || ultima == "sostituisci copia";
     };
     auto file =
-        sistema_.PreparaSpostamento(Testo("a"), Testo("lontano/b"), nullptr);
+        PreparaSpostamento(&sistema_, Testo("a"), Testo("lontano/b"), nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->Sostituisci(Testo("lontano/b")));
     file.reset();
@@ -410,8 +412,9 @@ TEST_F(CollocazioneTest, ANameIsReservedWhereItCannotBeRefusedInOneCall) {
             rinomina_fallisce && sistema_.operazioni.back() != "riserva";
       };
       auto file =
-          copia ? sistema_.PreparaCopia(Testo("a"), Testo("c"), nullptr)
-                : sistema_.PreparaSpostamento(Testo("a"), Testo("c"), nullptr);
+          copia
+              ? PreparaCopia(&sistema_, Testo("a"), Testo("c"), nullptr)
+              : PreparaSpostamento(&sistema_, Testo("a"), Testo("c"), nullptr);
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->Colloca(Testo("b")), TEsito::kOccupato);
       EXPECT_EQ(file->Colloca(Testo("c")),
@@ -440,12 +443,12 @@ TEST_F(CollocazioneTest, OnlyAReplacingCopyWaitsForTheDisk) {
   sistema_.guasti = {"durevole"};
   sistema_.AggiungiFile("b", "vecchio");
   TRegistro registro(&sistema_);
-  auto sostituisce = sistema_.PreparaCopia(Testo("a"), Testo("b"), &registro);
+  auto sostituisce = PreparaCopia(&sistema_, Testo("a"), Testo("b"), &registro);
   ASSERT_NE(sostituisce, nullptr);
   EXPECT_FALSE(sostituisce->Sostituisci(Testo("b")));
   sostituisce.reset();
   EXPECT_EQ(registro.attese, 1);
-  auto copia = sistema_.PreparaCopia(Testo("a"), Testo("c"), &registro);
+  auto copia = PreparaCopia(&sistema_, Testo("a"), Testo("c"), &registro);
   ASSERT_NE(copia, nullptr);
   EXPECT_EQ(copia->Colloca(Testo("c")), TEsito::kFatto);
   copia.reset();
@@ -582,10 +585,10 @@ TEST_F(FileSystemTest, ATakenNameLeavesTheFileReadyForAnother) {
       Scrivi("a", "nuovo");
       Scrivi(qui / "b", "vecchio");
       Scrivi(qui / "c", "vecchio");
-      auto file = copia ? sistema_.PreparaCopia(Nome("a"), (qui / "b").native(),
-                                                nullptr)
-                        : sistema_.PreparaSpostamento(
-                              Nome("a"), (qui / "b").native(), nullptr);
+      auto file = copia ? PreparaCopia(&sistema_, Nome("a"),
+                                       (qui / "b").native(), nullptr)
+                        : PreparaSpostamento(&sistema_, Nome("a"),
+                                             (qui / "b").native(), nullptr);
       ASSERT_NE(file, nullptr);
       if (copia) Scrivi("a", "cambiato");  // the copy was made already
       EXPECT_EQ(file->Colloca((qui / "b").native()), TEsito::kOccupato);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "os/collocazione.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -81,14 +82,15 @@ TEST_F(FileSystemTest, ANameThatWouldNameAStreamIsRefused) {
   Scrivi("questo_12", "altro");
   const TTesto flusso = Nome("questo_12:30.txt");
   EXPECT_FALSE(sistema_.EsisteFile(flusso));
-  EXPECT_EQ(sistema_.PreparaCopia(Nome("questo.txt"), flusso, nullptr),
+  EXPECT_EQ(PreparaCopia(&sistema_, Nome("questo.txt"), flusso, nullptr),
             nullptr);
   EXPECT_EQ(sistema_.Rinomina(Nome("questo.txt"), flusso, false),
             TEsito::kFallito);
   EXPECT_EQ(sistema_.Rinomina(Nome("questo.txt"), flusso, true),
             TEsito::kFallito);
-  EXPECT_FALSE(sistema_.PreparaSpostamento(Nome("questo.txt"), flusso, nullptr)
-                   ->Sostituisci(flusso));
+  EXPECT_FALSE(
+      PreparaSpostamento(&sistema_, Nome("questo.txt"), flusso, nullptr)
+          ->Sostituisci(flusso));
   EXPECT_EQ(Voci(), (std::vector<std::string>{"questo.txt", "questo_12"}));
   EXPECT_EQ(Leggi("questo.txt"), "dati");
   EXPECT_EQ(Leggi("questo_12"), "altro");
@@ -99,7 +101,7 @@ TEST_F(FileSystemTest, ANameThatWouldNameAStreamIsRefused) {
 TEST_F(FileSystemTest, AOneLetterName) {
   Scrivi("a", "dati");
   std::unique_ptr<TFileDaCollocare> copia =
-      sistema_.PreparaCopia(Nome("a"), Nome("a_001"), nullptr);
+      PreparaCopia(&sistema_, Nome("a"), Nome("a_001"), nullptr);
   ASSERT_NE(copia, nullptr);
   EXPECT_EQ(copia->Colloca(Nome("a_001")), TEsito::kFatto);
   copia.reset();  // its handle, which shares nothing, closed
@@ -117,7 +119,7 @@ TEST_F(FileSystemTest, TheNewFileIsHiddenUntilNamed) {
   }
   Scrivi("questo.txt", "dati");
   const std::unique_ptr<TFileDaCollocare> copia =
-      sistema_.PreparaCopia(Nome("questo.txt"), Nome("b.txt"), nullptr);
+      PreparaCopia(&sistema_, Nome("questo.txt"), Nome("b.txt"), nullptr);
   ASSERT_NE(copia, nullptr);
   WIN32_FIND_DATAW trovato;
   HANDLE ricerca = FindFirstFileW(Nome(".tolbex-*").c_str(), &trovato);
@@ -146,7 +148,7 @@ TEST_F(FileSystemTest, APathPastMaxPath) {
   const TTesto nuovo = (profonda / "questo_001.txt").native();
   ASSERT_TRUE(sistema_.EsisteFile(origine));
   std::unique_ptr<TFileDaCollocare> copia =
-      sistema_.PreparaCopia(origine, nuovo, nullptr);
+      PreparaCopia(&sistema_, origine, nuovo, nullptr);
   ASSERT_NE(copia, nullptr);
   EXPECT_EQ(copia->Colloca(nuovo), TEsito::kFatto);
   copia.reset();

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "os/collocazione.h"
+
 namespace tolbex {
 
 namespace fs = std::filesystem;
@@ -75,20 +77,20 @@ std::vector<std::string> FileSystemTest::Voci(const fs::path& cartella) {
 }
 
 bool FileSystemTest::Sposta(const TTesto& origine, const TTesto& destinazione) {
-  return sistema_.PreparaSpostamento(origine, destinazione, nullptr)
+  return PreparaSpostamento(&sistema_, origine, destinazione, nullptr)
              ->Colloca(destinazione) == TEsito::kFatto;
 }
 
 bool FileSystemTest::Copia(const TTesto& origine, const TTesto& destinazione) {
-  auto copia = sistema_.PreparaCopia(origine, destinazione, nullptr);
+  auto copia = PreparaCopia(&sistema_, origine, destinazione, nullptr);
   return copia != nullptr && copia->Colloca(destinazione) == TEsito::kFatto;
 }
 
 bool FileSystemTest::Sostituisci(const TTesto& origine,
                                  const TTesto& destinazione, bool copia) {
-  auto file = copia
-                  ? sistema_.PreparaCopia(origine, destinazione, nullptr)
-                  : sistema_.PreparaSpostamento(origine, destinazione, nullptr);
+  auto file =
+      copia ? PreparaCopia(&sistema_, origine, destinazione, nullptr)
+            : PreparaSpostamento(&sistema_, origine, destinazione, nullptr);
   return file != nullptr && file->Sostituisci(destinazione);
 }
 

@@ -17,11 +17,12 @@
 //   last calls of a move across file systems. The systems' calls take no
 //   step of their own, and the progress line is drawn only outside steps.
 
-#include "os/sistema.h"
+#include "os/collocazione.h"
 
 #include <memory>
 #include <utility>
 
+#include "os/sistema.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -257,19 +258,20 @@ class TSpostamento final : public TFileDaCollocare {
 
 }  // namespace
 
-std::unique_ptr<TFileDaCollocare> TSistema::PreparaCopia(
-    const TTesto& origine, const TTesto& destinazione,
-    TAvanzamento* avanzamento) {
+std::unique_ptr<TFileDaCollocare> PreparaCopia(TSistema* sistema,
+                                               const TTesto& origine,
+                                               const TTesto& destinazione,
+                                               TAvanzamento* avanzamento) {
   std::unique_ptr<TNuovoFile> nuovo = NuovoFileScritto(
-      this, origine, destinazione, TScopo::kCopia, avanzamento);
+      sistema, origine, destinazione, TScopo::kCopia, avanzamento);
   if (nuovo == nullptr) return nullptr;
-  return std::make_unique<TCopia>(this, std::move(nuovo), avanzamento);
+  return std::make_unique<TCopia>(sistema, std::move(nuovo), avanzamento);
 }
 
-std::unique_ptr<TFileDaCollocare> TSistema::PreparaSpostamento(
-    const TTesto& origine, const TTesto& destinazione,
+std::unique_ptr<TFileDaCollocare> PreparaSpostamento(
+    TSistema* sistema, const TTesto& origine, const TTesto& destinazione,
     TAvanzamento* avanzamento) {
-  return std::make_unique<TSpostamento>(this, origine, destinazione,
+  return std::make_unique<TSpostamento>(sistema, origine, destinazione,
                                         avanzamento);
 }
 
