@@ -19,6 +19,7 @@
 #include "os/locale.h"
 #include "os/processo.h"
 #include "os/sistema.h"
+#include "os/terminale.h"
 #include "prova/sistema_finto.h"
 
 namespace {
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
       tolbex::ApriLocaleDelProcesso();
   const std::unique_ptr<tolbex::TSistema> reale = tolbex::SistemaReale();
   TOrologioScelto sistema(reale.get(), scelta == "elenco" ? 1'000'000'000 : 0);
-  tolbex::TConsole console(&sistema);
+  const std::unique_ptr<tolbex::TTerminale> terminale =
+      tolbex::TerminaleReale();
+  tolbex::TConsole console(terminale.get());
   // The choice stands where the program's name does.
   return tolbex::EseguiProcesso(&sistema, locale.get(), &console,
                                 tolbex::Argomenti(argc - 1, argv + 1));

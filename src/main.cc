@@ -9,6 +9,7 @@
 #include "os/locale.h"
 #include "os/processo.h"
 #include "os/sistema.h"
+#include "os/terminale.h"
 
 int main(int argc, char** argv) {
   tolbex::PreparaProcesso();
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<tolbex::TFonteLocale> locale =
       tolbex::ApriLocaleDelProcesso();
   const std::unique_ptr<tolbex::TSistema> sistema = tolbex::SistemaReale();
-  tolbex::TConsole console(sistema.get());
+  const std::unique_ptr<tolbex::TTerminale> terminale =
+      tolbex::TerminaleReale();
+  tolbex::TConsole console(terminale.get());
   return tolbex::EseguiProcesso(sistema.get(), locale.get(), &console,
                                 tolbex::Argomenti(argc, argv));
 }

@@ -123,7 +123,7 @@ std::string RigaPerLarghezza(std::string riga, int larghezza) {
 
 void TAvanzamentoConsole::Avanza(std::uint64_t fatti, std::uint64_t totale) {
   if (stato_ == TStato::kSpenta) return;
-  const std::uint64_t adesso = sistema_->Nanosecondi();
+  const std::uint64_t adesso = orologio_->Nanosecondi();
   if (!iniziata_) {
     iniziata_ = true;
     inizio_ = adesso;
@@ -140,25 +140,25 @@ void TAvanzamentoConsole::AttesaDisco() {
   // Shown only where a line shows or is due: the wait itself cannot be
   // watched, as the system does not come back before it ends.
   if (stato_ == TStato::kMostrata ||
-      sistema_->Nanosecondi() - inizio_ >= kPrimaRiga) {
+      orologio_->Nanosecondi() - inizio_ >= kPrimaRiga) {
     Mostra(RigaAttesaDisco(totale_));
   }
 }
 
 void TAvanzamentoConsole::Chiudi() {
-  if (stato_ == TStato::kMostrata) sistema_->MostraRiga(std::string());
+  if (stato_ == TStato::kMostrata) terminale_->MostraRiga(std::string());
   stato_ = TStato::kSpenta;
 }
 
 void TAvanzamentoConsole::Mostra(std::string riga) {
   // Asked each time: the terminal may have been resized.
-  const int larghezza = sistema_->LarghezzaTerminale();
+  const int larghezza = terminale_->LarghezzaTerminale();
   if (larghezza <= 0) {
     Chiudi();
     return;
   }
   riga = RigaPerLarghezza(std::move(riga), larghezza);
-  if (!sistema_->MostraRiga(riga)) {
+  if (!terminale_->MostraRiga(riga)) {
     stato_ = TStato::kSpenta;
     return;
   }

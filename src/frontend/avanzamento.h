@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/sistema.h"
+#include "os/terminale.h"
 
 namespace tolbex {
 
@@ -38,7 +39,9 @@ std::string RigaPerLarghezza(std::string riga, int larghezza);
 // the copy.
 class TAvanzamentoConsole final : public TAvanzamento {
  public:
-  explicit TAvanzamentoConsole(TSistema* sistema) : sistema_(sistema) {}
+  // Draws on |terminale|, timed by the steady clock of |orologio|.
+  TAvanzamentoConsole(TTerminale* terminale, TSistema* orologio)
+      : terminale_(terminale), orologio_(orologio) {}
   TAvanzamentoConsole(const TAvanzamentoConsole&) = delete;
   TAvanzamentoConsole& operator=(const TAvanzamentoConsole&) = delete;
   ~TAvanzamentoConsole() override { Chiudi(); }
@@ -55,7 +58,8 @@ class TAvanzamentoConsole final : public TAvanzamento {
 
   void Mostra(std::string riga);
 
-  TSistema* sistema_;
+  TTerminale* terminale_;
+  TSistema* orologio_;
   TStato stato_ = TStato::kNascosta;
   bool iniziata_ = false;       // whether the copy has begun
   std::uint64_t inizio_ = 0;    // when it began

@@ -61,7 +61,7 @@ class AvanzamentoConsoleTest : public ::testing::Test {
   }
 
   TSistemaFinto sistema_;
-  TAvanzamentoConsole avanzamento_{&sistema_};
+  TAvanzamentoConsole avanzamento_{&sistema_, &sistema_};
   std::uint64_t inizio_ = 7 * kSecondo;
 };
 
@@ -134,7 +134,7 @@ TEST_F(AvanzamentoConsoleTest, NoTerminalOrAFailedWrite) {
     TSistemaFinto sistema;
     sistema.larghezza_terminale = terminale ? 80 : 0;
     sistema.righe_riescono = false;
-    TAvanzamentoConsole avanzamento(&sistema);
+    TAvanzamentoConsole avanzamento(&sistema, &sistema);
     for (int i = 0; i <= 20; ++i) {
       sistema.nanosecondi = static_cast<std::uint64_t>(i) * kSecondo / 2;
       EXPECT_EQ(avanzamento.Ascolta(), i <= 2) << i;  // asked after a second

@@ -49,23 +49,26 @@ static_assert(std::size(kFasi) ==
 static_assert(std::size(kRifiuti) ==
               static_cast<std::size_t>(TRifiuto::kNomeOccupato) + 1);
 
-// Writes |testo| in |pagina|, then CR LF, to standard error.
-void ScriviRigaErrore(const TTesto& testo, TPaginaCodice pagina) {
-  ScriviErrore(InPaginaCodice(testo, pagina));
-  ScriviErrore(kFineRiga);
+// Writes |testo| in |pagina|, then CR LF, to the standard error of
+// |terminale|.
+void ScriviRigaErrore(TTerminale* terminale, const TTesto& testo,
+                      TPaginaCodice pagina) {
+  terminale->ScriviErrore(InPaginaCodice(testo, pagina));
+  terminale->ScriviErrore(kFineRiga);
 }
 
 // Writes |inizio|, then each of |voci| within |prima| and |dopo|,
 // separated by ", ", then "." and CR LF, in code page 850.
-void ScriviElenco(std::string_view inizio, const std::vector<TTesto>& voci,
-                  std::string_view prima, std::string_view dopo) {
+void ScriviElenco(TTerminale* terminale, std::string_view inizio,
+                  const std::vector<TTesto>& voci, std::string_view prima,
+                  std::string_view dopo) {
   TTesto riga = TestoUtf8(inizio);
   for (std::size_t i = 0; i < voci.size(); ++i) {
     if (i > 0) riga += TestoUtf8(", ");
     riga += TestoUtf8(prima) + voci[i] + TestoUtf8(dopo);
   }
   riga += TCarattere('.');
-  ScriviRigaErrore(riga, TPaginaCodice::k850);
+  ScriviRigaErrore(terminale, riga, TPaginaCodice::k850);
 }
 
 // clang-format off
@@ -136,7 +139,7 @@ void TConsole::ScriviRigaDiByte(std::string_view byte, bool svuota) {
 void TConsole::Scrivi(std::string_view byte) {
   if (errore_ != 0) return;  // the line has failed already
   if (!aperta_) {
-    TTipoUscita tipo = sistema_->ApriUscita();
+    TTipoUscita tipo = terminale_->ApriUscita();
     if (tipo == TTipoUscita::kNonAperta) {
       errore_ = kCodiceNonAperta;
       return;
@@ -158,7 +161,7 @@ void TConsole::Scrivi(std::string_view byte) {
 
 void TConsole::ScriviBuffer() {
   if (pieno_ == 0) return;
-  int codice = sistema_->ScriviUscita(std::string_view(buffer_, pieno_));
+  int codice = terminale_->ScriviUscita(std::string_view(buffer_, pieno_));
   pieno_ = 0;  // emptied whether or not the system took the bytes
   if (codice != 0) errore_ = codice;
 }
@@ -205,8 +208,9 @@ TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
          TestoUtf8(std::string(" at ") + cifre + ".\r\n" + messaggio + "\r\n");
 }
 
-void ScriviRimasto(const TTesto& nome) {
-  ScriviElenco("I dati del vecchio file sono rimasti in ", {nome}, "\"", "\"");
+void ScriviRimasto(TTerminale* terminale, const TTesto& nome) {
+  ScriviElenco(terminale, "I dati del vecchio file sono rimasti in ", {nome},
+               "\"", "\"");
 }
 
 TTesto TestoCausa(const TCausa& causa) {
@@ -219,25 +223,30 @@ TTesto TestoCausa(const TCausa& causa) {
   return riga;
 }
 
-void ScriviCausa(const TCausa& causa) {
-  ScriviRigaErrore(TestoCausa(causa), TPaginaCodice::kOemSistema);
+void ScriviCausa(TTerminale* terminale, const TCausa& causa) {
+  ScriviRigaErrore(terminale, TestoCausa(causa), TPaginaCodice::kOemSistema);
 }
 
-void ScriviNomiIgnorati(const std::vector<TTesto>& nomi) {
-  ScriviElenco(nomi.size() == 1 ? "Conta solo l'ultimo nome; ignorato: "
+void ScriviNomiIgnorati(TTerminale* terminale,
+                        const std::vector<TTesto>& nomi) {
+  ScriviElenco(terminale,
+               nomi.size() == 1 ? "Conta solo l'ultimo nome; ignorato: "
                                 : "Conta solo l'ultimo nome; ignorati: ",
                nomi, "\"", "\"");
 }
 
-void ScriviOpzioniIgnote(const std::vector<TTesto>& opzioni) {
-  ScriviElenco(opzioni.size() == 1 ? "Opzione sconosciuta, ignorata: "
+void ScriviOpzioniIgnote(TTerminale* terminale,
+                         const std::vector<TTesto>& opzioni) {
+  ScriviElenco(terminale,
+               opzioni.size() == 1 ? "Opzione sconosciuta, ignorata: "
                                    : "Opzioni sconosciute, ignorate: ",
                opzioni, "-", "");
 }
 
 void RiportaErrore(TConsole* console, const Exception& e) {
-  auto scrivi = [](const Exception& errore) {
-    ScriviRigaErrore(TestoRapporto(errore, NomeProgramma(),
+  auto scrivi = [console](const Exception& errore) {
+    ScriviRigaErrore(console->terminale(),
+                     TestoRapporto(errore, NomeProgramma(),
                                    PosizioneNelProgramma(errore.Indirizzo())),
                      TPaginaCodice::kOemSistema);
   };

@@ -12,6 +12,7 @@
 
 #include "os/eccezioni.h"
 #include "os/sistema.h"
+#include "os/terminale.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -24,7 +25,7 @@ class TConsole {
  public:
   static constexpr std::size_t kDimensioneBuffer = 128;
 
-  explicit TConsole(TSistema* sistema) : sistema_(sistema) {}
+  explicit TConsole(TTerminale* terminale) : terminale_(terminale) {}
   TConsole(const TConsole&) = delete;
   TConsole& operator=(const TConsole&) = delete;
 
@@ -42,13 +43,16 @@ class TConsole {
   // error code of the write that failed.
   int Svuota();
 
+  // The terminal whose standard output it is.
+  TTerminale* terminale() const { return terminale_; }
+
  private:
   // Writes |byte|, then the line end, and checks the line went out.
   void ScriviRigaDiByte(std::string_view byte, bool svuota);
   void Scrivi(std::string_view byte);
   void ScriviBuffer();
 
-  TSistema* sistema_;
+  TTerminale* terminale_;
   bool aperta_ = false;
   bool svuota_a_fine_riga_ = false;
   char buffer_[kDimensioneBuffer];
@@ -93,18 +97,19 @@ TTesto TestoRapporto(const Exception& e, const TTesto& modulo,
 // code (TestoDelSistema) or a sentence of the tool's for its own refusals.
 TTesto TestoCausa(const TCausa& causa);
 
-// The lines of standard error for a person at a terminal, after the
-// outcome; standard output is not touched. Each writes one line and its
-// CR LF. ScriviCausa writes TestoCausa(|causa|) in the OEM code page;
-// ScriviRimasto, that the data of an old target stayed under |nome|;
+// The lines of the standard error of |terminale| for a person at a
+// terminal, after the outcome; standard output is not touched. Each writes
+// one line and its CR LF. ScriviCausa writes TestoCausa(|causa|) in the OEM
+// code page; ScriviRimasto, that the data of an old target stayed under |nome|;
 // ScriviNomiIgnorati, that the file names |nomi| before the last were
 // ignored; ScriviOpzioniIgnote, that the options |opzioni| (as Scansiona
 // gives them) are unknown and were ignored; these three in code page 850,
 // which shows a name as the outcome line does.
-void ScriviCausa(const TCausa& causa);
-void ScriviRimasto(const TTesto& nome);
-void ScriviNomiIgnorati(const std::vector<TTesto>& nomi);
-void ScriviOpzioniIgnote(const std::vector<TTesto>& opzioni);
+void ScriviCausa(TTerminale* terminale, const TCausa& causa);
+void ScriviRimasto(TTerminale* terminale, const TTesto& nome);
+void ScriviNomiIgnorati(TTerminale* terminale, const std::vector<TTesto>& nomi);
+void ScriviOpzioniIgnote(TTerminale* terminale,
+                         const std::vector<TTesto>& opzioni);
 
 // Ends a run after |e|, which nothing handled: writes out the buffer (if
 // that fails, the new failure is the one reported), then writes the report

@@ -19,6 +19,7 @@
 #include "os/eccezioni.h"
 #include "os/locale.h"
 #include "os/sistema.h"
+#include "os/terminale.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -168,7 +169,7 @@ bool CopiaOSposta(TSistema* sistema, bool copia, bool sostituisci,
 void OperazioneEMessaggio(TSistema* sistema, TConsole* console, TNumero* numero,
                           bool sostituisci, TDaDire* da_dire) {
   const bool copia = !TrovaOpzione(Opzioni, 'c').empty();
-  TAvanzamentoConsole avanzamento(sistema);
+  TAvanzamentoConsole avanzamento(console->terminale(), sistema);
   const bool riuscita =
       CopiaOSposta(sistema, copia, sostituisci, numero, &avanzamento, da_dire);
   avanzamento.Chiudi();
@@ -184,15 +185,17 @@ void OperazioneEMessaggio(TSistema* sistema, TConsole* console, TNumero* numero,
 // where the data of an old target that could not be put back or removed
 // are, why the run failed, and what of the command line it ignored. The
 // terminal is asked for only when there is something to say.
-void DiAlTerminale(TSistema* sistema, const TDaDire& da_dire) {
+void DiAlTerminale(TTerminale* terminale, const TDaDire& da_dire) {
   const bool niente = da_dire.rimasto.empty() &&
                       da_dire.causa.fase == TFase::kNessuna &&
                       da_dire.nomi.empty() && da_dire.ignote.empty();
-  if (niente || sistema->LarghezzaTerminale() <= 0) return;
-  if (!da_dire.rimasto.empty()) ScriviRimasto(da_dire.rimasto);
-  if (da_dire.causa.fase != TFase::kNessuna) ScriviCausa(da_dire.causa);
-  if (!da_dire.nomi.empty()) ScriviNomiIgnorati(da_dire.nomi);
-  if (!da_dire.ignote.empty()) ScriviOpzioniIgnote(da_dire.ignote);
+  if (niente || terminale->LarghezzaTerminale() <= 0) return;
+  if (!da_dire.rimasto.empty()) ScriviRimasto(terminale, da_dire.rimasto);
+  if (da_dire.causa.fase != TFase::kNessuna) {
+    ScriviCausa(terminale, da_dire.causa);
+  }
+  if (!da_dire.nomi.empty()) ScriviNomiIgnorati(terminale, da_dire.nomi);
+  if (!da_dire.ignote.empty()) ScriviOpzioniIgnote(terminale, da_dire.ignote);
 }
 
 }  // namespace
@@ -245,7 +248,7 @@ int EseguiProcesso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     return 1;
   }
   console->Svuota();  // a failure of this last write-out is ignored
-  DiAlTerminale(sistema, da_dire);
+  DiAlTerminale(console->terminale(), da_dire);
   return 0;
 }
 

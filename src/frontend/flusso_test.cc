@@ -91,14 +91,12 @@ TEST(FlussoTest, EveryFailureEndsWithTheReport) {
     sistema.AggiungiFile("questo.txt");
     sistema.alla_sonda = [&](const TTesto&) { c.fallisci(); };
     TConsole console(&sistema);
-    testing::internal::CaptureStderr();
     const int codice =
         EseguiProcesso(&sistema, nullptr, &console,
                        {TestoUtf8("-n"), TestoUtf8("questo.txt")});
-    std::string errore = testing::internal::GetCapturedStderr();
     EXPECT_EQ(codice, 1) << c.rapporto;
-#ifndef _WIN32  // there the report goes to the standard error handle
     // The class and the message; the module and the position vary.
+    std::string errore = sistema.errore;
     const std::size_t modulo = errore.find(" in module ");
     const std::size_t posizione = errore.find(" at ");
     ASSERT_NE(modulo, std::string::npos) << errore;
@@ -106,7 +104,6 @@ TEST(FlussoTest, EveryFailureEndsWithTheReport) {
     errore.erase(modulo, posizione - modulo);
     errore.erase(errore.find(" at ") + 4, 8);
     EXPECT_EQ(errore, "Exception " + std::string(c.rapporto) + "\r\n\r\n");
-#endif
   }
   TSistemaFinto sistema;
   TConsole console(&sistema);
@@ -115,6 +112,34 @@ TEST(FlussoTest, EveryFailureEndsWithTheReport) {
             0);
   EXPECT_EQ(sistema.Uscita(),
             "Errore: \"manca.txt\" non trovato o non accessibile.\r\n\r\n");
+}
+
+// After the outcome, the terminal that standard error is, and only one, is
+// told what the outcome left unsaid: why the run failed, the names and the
+// options it passed over. Standard output is the same either way.
+TEST(FlussoTest, ATerminalIsToldWhatTheOutcomeLeftUnsaid) {
+  for (const int larghezza : {80, 0}) {
+    TSistemaFinto sistema;
+    sistema.AggiungiFile("questo.txt");
+    sistema.larghezza_terminale = larghezza;
+    sistema.prima_di_operare = [&sistema] {
+      sistema.voci[NuovoNome] = {false, "altrui"};
+    };
+    TConsole console(&sistema);
+    EXPECT_EQ(EseguiProcesso(&sistema, nullptr, &console,
+                             {TestoUtf8("a.log"), TestoUtf8("-x"),
+                              TestoUtf8("-dyyyy"), TestoUtf8("questo.txt")}),
+              0);
+    EXPECT_EQ(sistema.Uscita(),
+              "Errore durante la rinomina in \"questo_2007.txt\".\r\n\r\n");
+    EXPECT_EQ(sistema.errore,
+              larghezza == 0
+                  ? ""
+                  : "Errore dando il nuovo nome: un altro file ha preso il "
+                    "nome nel frattempo.\r\n"
+                    "Conta solo l'ultimo nome; ignorato: \"a.log\".\r\n"
+                    "Opzione sconosciuta, ignorata: -x.\r\n");
+  }
 }
 
 TEST(FlussoTest, FailedWriteEndsTheRun) {

@@ -293,7 +293,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     auto da_parte = std::make_unique<TVecchioWindows>(file, posto.cartella,
                                                       TTesto(posto.nome), this);
     TTesto nascosto =
-        tolbex::CreaNascosto(TTesto(), [file, &posto](const TTesto& n) {
+        tolbex::CreaNascosto(TTesto(), [this, file, &posto](const TTesto& n) {
           if (RinominaFile(file, TPosto{posto.cartella, n}, false)) {
             return TEsito::kFatto;
           }

@@ -12,8 +12,8 @@
 
 namespace tolbex {
 
-// The services of the running process that are not the file system, the
-// clock or the console's standard output: start-up, the command line, the
+// The services of the running process that are neither the system's
+// (TSistema) nor the terminal's (TTerminale): start-up, the command line, the
 // console's encodings, the error report's parts. They have no fake; their
 // tests run them for real (sistema_test.cc, console_test.cc, and the end-to-
 // end runs). Each system implements them in processo_linux.cc and
@@ -62,9 +62,6 @@ std::uint32_t PosizioneNelProgramma(std::uintptr_t indirizzo);
 // messages locale of the environment, read at this call; Windows:
 // FormatMessageW), without a full stop or line end of its own.
 TTesto TestoDelSistema(int codice);
-
-// Writes |dati| to standard error; failures are ignored.
-void ScriviErrore(std::string_view dati);
 
 }  // namespace tolbex
 

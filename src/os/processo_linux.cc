@@ -130,8 +130,4 @@ TTesto TestoDelSistema(int codice) {
   return testo;
 }
 
-void ScriviErrore(std::string_view dati) {
-  ScriviTutto(STDERR_FILENO, dati);  // failure ignored: nowhere left to say it
-}
-
 }  // namespace tolbex

@@ -107,9 +107,4 @@ TTesto TestoDelSistema(int codice) {
   return risultato;
 }
 
-void ScriviErrore(std::string_view dati) {
-  // Failure ignored: there is nowhere left to report it.
-  ScriviTutto(GetStdHandle(STD_ERROR_HANDLE), dati);
-}
-
 }  // namespace tolbex

@@ -14,16 +14,6 @@
 
 namespace tolbex {
 
-// What standard output turned out to be when the console channel opened it.
-enum class TTipoUscita {
-  kNonAperta,    // no usable handle: the channel stays closed
-  kDispositivo,  // a character device: a terminal, a console, NUL, /dev/null
-  kAltro,        // a disk file, a pipe, a socket
-};
-
-// The I/O error code of a write to a standard output that is not open.
-constexpr int kCodiceNonAperta = 105;
-
 // A local date and time as the clock gives it.
 struct TMomentoLocale {
   int anno = 0, mese = 0, giorno = 0;
@@ -268,8 +258,9 @@ class TNuovoFile {
 // link stays a link).
 enum class TScopo { kCopia, kSpostamento };
 
-// The operating-system services the tool works through. The real one talks
-// to the system; tests hand the code above a fake.
+// The operating-system services the tool works through, but for the
+// console's (TTerminale): the files, the steps and the clocks. The real
+// one talks to the system; tests hand the code above a fake.
 //
 // One object serves one run. The names its calls take are paths as the
 // user wrote them, or made from them; each folder they lead into is
@@ -285,13 +276,6 @@ class TSistema {
   TSistema(const TSistema&) = delete;
   TSistema& operator=(const TSistema&) = delete;
   virtual ~TSistema() = default;
-
-  // Looks at standard output; called once, by the first console write.
-  virtual TTipoUscita ApriUscita() = 0;
-
-  // Writes all of |dati| to standard output. Returns 0, or the system's
-  // error code of the write that failed.
-  virtual int ScriviUscita(std::string_view dati) = 0;
 
   // True when |nome| leads to an entry that is not a folder, links
   // followed. False for a folder, a missing entry, a link to nothing, a
@@ -382,19 +366,6 @@ class TSistema {
   // server, a FUSE daemon, a disk's own). False when it could not be asked;
   // systems that cannot list folders need not answer.
   virtual bool InterrogaVolume(const TTesto& /*cartella*/) { return false; }
-
-  // The width in columns of the terminal that standard error is, or 0 when
-  // it is none (a pipe, a file, the null device, a closed descriptor). One
-  // query of the system, made anew at each call.
-  virtual int LarghezzaTerminale() = 0;
-
-  // Shows |riga|, printable ASCII no wider than the terminal, on the last
-  // line of standard error, in place of the one it showed before; the empty
-  // text clears that line. Should the run be ended meanwhile by a signal
-  // (Windows: Ctrl+C, Ctrl+Break, the console closed), the line is cleared
-  // first. False when the write failed.
-  // REQUIRES: no step is under way (IniziaPasso): the line waits for steps.
-  virtual bool MostraRiga(std::string_view riga) = 0;
 
   // The local date and time now, in the time zone the user set; a leap
   // second reads as second 59. False when the clock's moment cannot be given

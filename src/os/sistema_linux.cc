@@ -1,14 +1,13 @@
 // Copyright 2026 The tolbex developers.
 // SPDX-License-Identifier: MIT
 //
-// The system on Linux (TSistema): standard output, existence, listing,
-// renames, the new file, identity, steps, the terminal's line, the clocks.
+// The system on Linux (TSistema): existence, listing, renames, the new
+// file, identity, steps, the clocks.
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -16,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +24,6 @@
 #include "os/ascii.h"
 #include "os/file_linux.h"
 #include "os/nomi_linux.h"
-#include "os/processo_linux.h"
 #include "os/segnali_linux.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -73,19 +70,6 @@ bool Maiuscole(int cartella, const std::string& scambiato, bool listato,
 
 class SistemaLinux final : public TSistema {
  public:
-  TTipoUscita ApriUscita() override {
-    struct stat st;
-    if (StandardChiuso(STDOUT_FILENO) || fstat(STDOUT_FILENO, &st) != 0) {
-      return TTipoUscita::kNonAperta;
-    }
-    return S_ISCHR(st.st_mode) ? TTipoUscita::kDispositivo
-                               : TTipoUscita::kAltro;
-  }
-
-  int ScriviUscita(std::string_view dati) override {
-    return ScriviTutto(STDOUT_FILENO, dati);
-  }
-
   bool EsisteFile(const TTesto& nome) override {
     const TPosto posto = cartelle_.Posto(nome);
     // No folder, no file (a missing folder, one that is no folder, one that
@@ -165,33 +149,6 @@ class SistemaLinux final : public TSistema {
 
   void IniziaPasso() override { TrattieniSegnali(); }
   void FinisciPasso() override { RilasciaSegnali(); }
-
-  int LarghezzaTerminale() override {
-    winsize finestra;
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &finestra) != 0) return 0;
-    // A terminal that does not know its size (a pseudo-terminal nobody
-    // sized) is taken to have the usual 80 columns.
-    return finestra.ws_col > 0 ? finestra.ws_col : 80;
-  }
-
-  // "\r", the line, and an erase to the end of the line, on descriptor 2;
-  // only while the run is in the terminal's foreground, asked anew each
-  // time (a job can be sent to the background and back): a background job
-  // that writes to its terminal draws over the prompt, or is stopped.
-  bool MostraRiga(std::string_view riga) override {
-    assert(!SegnaliTrattenutiOra());
-    if (riga.empty() && !riga_) return true;
-    if (!InPrimoPiano()) return true;
-    // A signal that ends the run clears the line; so it must be caught.
-    PreparaSegnali();
-    std::string dati = "\r";
-    dati += riga;
-    dati += "\033[K";
-    if (ScriviTutto(STDERR_FILENO, dati) != 0) return false;
-    riga_ = !riga.empty();
-    RigaMostrata(riga_);
-    return true;
-  }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     const TPosto posto_a = cartelle_.Posto(a);
@@ -295,7 +252,6 @@ class SistemaLinux final : public TSistema {
   }
 
  private:
-  bool riga_ = false;   // whether a line of MostraRiga shows
   TCartelle cartelle_;  // the folders of the run
 };
 

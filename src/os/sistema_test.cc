@@ -27,6 +27,7 @@
 
 #include "naming/progressivo.h"
 #include "os/processo.h"
+#include "os/terminale.h"
 #include "os/testo.h"
 #include "prova/file_prova.h"
 #include "prova/sistema_finto.h"
@@ -77,9 +78,9 @@ TEST(SistemaTest, NoLineIsDrawnWithinAStep) {
   EXPECT_DEATH(
       {
         const std::unique_ptr<TSistema> reale = SistemaReale();
-        TSistema& sistema = *reale;
-        TPasso passo(&sistema);
-        sistema.MostraRiga("Copia: 1%");
+        const std::unique_ptr<TTerminale> terminale = TerminaleReale();
+        TPasso passo(reale.get());
+        terminale->MostraRiga("Copia: 1%");
       },
       "");
 #endif

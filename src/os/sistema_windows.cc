@@ -1,12 +1,11 @@
 // Copyright 2026 The tolbex developers.
 // SPDX-License-Identifier: MIT
 //
-// The system on Windows (TSistema): standard output, existence, renames,
-// the new file, identity, steps, the console's line, the clocks.
+// The system on Windows (TSistema): existence, renames, the new file,
+// identity, steps, the clocks.
 
 #include <windows.h>
 
-#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +13,6 @@
 
 #include "os/file_windows.h"
 #include "os/nomi_windows.h"
-#include "os/processo_windows.h"
 #include "os/segnali_windows.h"
 #include "os/sistema.h"
 #include "os/testo.h"
@@ -25,29 +23,6 @@ namespace {
 
 class SistemaWindows final : public TSistema {
  public:
-  TTipoUscita ApriUscita() override {
-    // A process started without standard output has a null handle there.
-    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
-      return TTipoUscita::kNonAperta;
-    }
-    switch (GetFileType(handle)) {
-      case FILE_TYPE_CHAR:
-        uscita_ = handle;
-        return TTipoUscita::kDispositivo;
-      case FILE_TYPE_UNKNOWN:
-        CloseHandle(handle);
-        return TTipoUscita::kNonAperta;
-      default:
-        uscita_ = handle;
-        return TTipoUscita::kAltro;
-    }
-  }
-
-  int ScriviUscita(std::string_view dati) override {
-    return ScriviTutto(uscita_, dati);
-  }
-
   bool EsisteFile(const TTesto& nome) override {
     const TPosto posto = cartelle_.Posto(nome);
     const DWORD attributi = AttributiDi(posto);
@@ -185,27 +160,6 @@ class SistemaWindows final : public TSistema {
   void IniziaPasso() override { IniziaPassoWindows(); }
   void FinisciPasso() override { FinisciPassoWindows(); }
 
-  int LarghezzaTerminale() override {
-    HANDLE errore = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD modo = 0;
-    if (errore == nullptr || errore == INVALID_HANDLE_VALUE ||
-        !GetConsoleMode(errore, &modo)) {
-      return 0;
-    }
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(errore, &info)) return 80;
-    return info.srWindow.Right - info.srWindow.Left + 1;
-  }
-
-  // Through the console's own calls, which show any character; the line
-  // is covered with spaces, as not every console reads escape sequences.
-  bool MostraRiga(std::string_view riga) override {
-    assert(!PassoInCorso());
-    if (riga.empty() && !RigaMostrata()) return true;
-    TPasso passo(this);  // Ctrl+C clears the line, after this
-    return ScriviRiga(std::wstring(riga.begin(), riga.end()));
-  }
-
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     TImpronta id_a, id_b;
     return IdentitaDi(cartelle_.Posto(a), &id_a) &&
@@ -235,7 +189,6 @@ class SistemaWindows final : public TSistema {
   }
 
  private:
-  HANDLE uscita_ = INVALID_HANDLE_VALUE;
   TCartelle cartelle_;  // the folders of the run
 };
 

@@ -15,6 +15,7 @@
 #include "os/collocazione.h"
 #include "os/processo.h"
 #include "os/sistema.h"
+#include "os/terminale.h"
 #include "os/testo.h"
 #include "prova/file_prova.h"
 
@@ -35,8 +36,8 @@ TEST(SistemaTest, CodePage850) {
 // a non-blocking pipe that nobody reads, full, where a write succeeds with
 // 0 bytes. Neither may be written to for ever.
 TEST(SistemaTest, StandardOutputMissingOrFull) {
-  const std::unique_ptr<TSistema> reale = SistemaReale();
-  TSistema& sistema = *reale;
+  const std::unique_ptr<TTerminale> reale = TerminaleReale();
+  TTerminale& sistema = *reale;
   HANDLE prima = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   EXPECT_EQ(sistema.ApriUscita(), TTipoUscita::kNonAperta);

@@ -15,18 +15,20 @@
 
 #include "os/locale.h"
 #include "os/sistema.h"
+#include "os/terminale.h"
 #include "os/testo.h"
 
 namespace tolbex {
 
-// A system for tests. Standard output is a list of the blocks written to it,
-// with a switch that makes writes fail from a given one on. The file system
+// A system and its terminal for tests. Standard output is a list of the
+// blocks written to it, with a switch that makes writes fail from a given
+// one on; standard error, what was written there. The file system
 // is a map of names to entries, with a count of the existence probes, a log
 // of the operations, switches that make them fail, folders that stand for
 // other file systems, and hooks that run just before each probe and each
 // operation (another process at work). The copies, moves and replacements
-// are the shared sequence of TSistema over this system's calls.
-class TSistemaFinto final : public TSistema {
+// are the shared sequence of collocazione.h over this system's calls.
+class TSistemaFinto final : public TSistema, public TTerminale {
  public:
   struct TVoce {
     bool cartella = false;
@@ -42,6 +44,7 @@ class TSistemaFinto final : public TSistema {
 
   TTipoUscita ApriUscita() override;
   int ScriviUscita(std::string_view dati) override;
+  void ScriviErrore(std::string_view dati) override { errore += dati; }
   bool EsisteFile(const TTesto& nome) override;
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override;
@@ -84,7 +87,8 @@ class TSistemaFinto final : public TSistema {
   int scritture_riuscite = -1;       // writes that succeed; -1: all of them
   int codice_errore = 28;            // the code of a write that fails
 
-  // Standard error's line.
+  // Standard error, and its line.
+  std::string errore;              // all that was written there
   int larghezza_terminale = 0;     // 0: standard error is no terminal
   int domande_terminale = 0;       // calls of LarghezzaTerminale
   std::vector<std::string> righe;  // each line shown; "" for clearing
@@ -177,10 +181,6 @@ class TSistemaInoltro : public TSistema {
  public:
   explicit TSistemaInoltro(TSistema* reale) : reale_(reale) {}
 
-  TTipoUscita ApriUscita() override { return reale_->ApriUscita(); }
-  int ScriviUscita(std::string_view dati) override {
-    return reale_->ScriviUscita(dati);
-  }
   bool EsisteFile(const TTesto& nome) override {
     return reale_->EsisteFile(nome);
   }
@@ -201,10 +201,6 @@ class TSistemaInoltro : public TSistema {
   }
   void IniziaPasso() override { reale_->IniziaPasso(); }
   void FinisciPasso() override { reale_->FinisciPasso(); }
-  int LarghezzaTerminale() override { return reale_->LarghezzaTerminale(); }
-  bool MostraRiga(std::string_view riga) override {
-    return reale_->MostraRiga(riga);
-  }
   bool StessoFile(const TTesto& a, const TTesto& b) override {
     return reale_->StessoFile(a, b);
   }
