@@ -152,8 +152,8 @@ catena_wine64() {
 }
 # The 32-bit program, in its own prefix: its unit tests and quick sections,
 # what its sizes and layouts could change; through qemu-user, where each
-# run costs seconds of processor (the quick section, about 180 s), its unit
-# tests and the essentials (the windows-x86-qemu test preset;
+# run costs seconds of processor (the quick section, over two minutes),
+# its unit tests and the essentials (the windows-x86-qemu test preset;
 # build/sezioni.md says what).
 catena_wine32() {
   local prova=windows-x86
