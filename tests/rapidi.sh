@@ -222,6 +222,21 @@ CASES
   [ "$(cat a_001)" = A ] && ok || fail "a one-letter name: its copy"
   rm q.txt q_a a a_001
 
+  # Windows drops the dots and spaces that end a name: the new name is made
+  # from the name it reads, and the outcome line names the file there is.
+  printf 'P\n' >p.txt
+  tolbex -n 'p.txt. '
+  expect "a name ending in a dot" 0 "$(renamed p_001.txt)$nl$nl"
+  tolbex -c -n 'p_001.txt '
+  expect "a name ending in a space" 0 "$(copied p_001_001.txt)$nl$nl"
+  tolbex -c 'p_001.txt.'
+  expect "a name ending in a dot, no part added" 0 \
+    "Errore: Le opzioni indicate creano lo stesso file\"p_001.txt.\".$nl$nl"
+  [ "$(ls -A | xargs)" = "p_001.txt p_001_001.txt" ] &&
+    [ "$(cat p_001_001.txt)" = P ] && ok ||
+    fail "names ending in a dot or a space: $(ls -A | xargs)"
+  rm p_001.txt p_001_001.txt
+
   # A file that another program holds open for writing (a log), in each
   # share mode that lets others read: -c copies it, as the system's own
   # copy does; a move to another volume leaves it where it is, with its

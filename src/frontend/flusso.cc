@@ -88,18 +88,20 @@ void CercaOrigine(TSistema* sistema, TConsole* console) {
   }
 }
 
-// Step 4: NuovoNome from NomeFile, the date part first, then the number; a
-// name that would not change is refused.
+// Step 4: NuovoNome from NomeFile as the system reads it (on Windows
+// without the dots and spaces that end it, which Windows drops), the date
+// part first, then the number; a name that would not change is refused.
 void FaiNuovoNome(TSistema* sistema, TFonteLocale* locale, TConsole* console,
                   TNumero* numero) {
-  NuovoNome = NomeFile;
+  const TTesto letto = sistema->NomeLetto(NomeFile);
+  NuovoNome = letto;
   FormatoData = TrovaOpzione(Opzioni, 'd');
   if (!FormatoData.empty()) {
     InserisciData(sistema, locale, &FormatoData, &NuovoNome);
   }
   FormatoData = TrovaOpzione(Opzioni, 'n');
   if (!FormatoData.empty()) NuovoNome = numero->Primo(sistema, NuovoNome);
-  if (NomeFile == NuovoNome) {
+  if (letto == NuovoNome) {
     ScriviMessaggio(console, TMessaggio::kStessoNome, NomeFile);
     Continua = false;
   }

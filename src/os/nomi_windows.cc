@@ -14,6 +14,7 @@
 #include <winternl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -291,12 +292,7 @@ bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo) {
     const NTSTATUS esito =
         Rinomina(file, nome, true, classe, kSostituisci | kPosix);
     // Where the system or the file system does not know it, the older one.
-    constexpr auto kClasseIgnota = static_cast<NTSTATUS>(0xC0000003L);
-    constexpr auto kNonGestito = static_cast<NTSTATUS>(0xC00000BBL);
-    constexpr auto kNonFatto = static_cast<NTSTATUS>(0xC0000002L);
-    constexpr auto kParametro = static_cast<NTSTATUS>(0xC000000DL);
-    if (esito != kClasseIgnota && esito != kNonGestito && esito != kNonFatto &&
-        esito != kParametro) {
+    if (!ClasseIgnota(static_cast<std::uint32_t>(esito))) {
       return Riuscito(esito);
     }
   }

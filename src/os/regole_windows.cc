@@ -82,4 +82,15 @@ bool NomeConFlusso(TVistaTesto nome) {
   return nome.find(':', da) != TVistaTesto::npos;
 }
 
+bool ClasseIgnota(std::uint32_t stato) {
+  constexpr std::uint32_t kNonImplementato = 0xC0000002;
+  constexpr std::uint32_t kClasseIgnota = 0xC0000003;
+  constexpr std::uint32_t kParametro = 0xC000000D;
+  constexpr std::uint32_t kRichiestaDispositivo = 0xC0000010;
+  constexpr std::uint32_t kNonGestito = 0xC00000BB;
+  return stato == kNonImplementato || stato == kClasseIgnota ||
+         stato == kParametro || stato == kRichiestaDispositivo ||
+         stato == kNonGestito;
+}
+
 }  // namespace tolbex

@@ -45,6 +45,14 @@ TTesto PercorsoEsteso(TVistaTesto percorso);
 // put the data in a stream of another file.
 bool NomeConFlusso(TVistaTesto nome);
 
+// True when a rename by FileRenameInformationEx answered |stato|, an
+// NTSTATUS, because the system or the file system does not know that class
+// or its flags: not implemented, not supported, an unknown class, an
+// invalid parameter, and the invalid device request of file systems of
+// other makers. The older class is tried then. Any other status is the
+// rename's own answer.
+bool ClasseIgnota(std::uint32_t stato);
+
 }  // namespace tolbex
 
 #endif  // TOLBEX_OS_REGOLE_WINDOWS_H_

@@ -95,6 +95,22 @@ TEST(RegoleWindowsTest, LongPathPrefix) {
 
 // A colon past the drive's would name a stream: questo_12:30.txt is the
 // stream 30.txt of a file questo_12.
+// The statuses after which a rename by the newer class is tried again by
+// the older one: those that say the class or its flags are unknown, the
+// invalid device request of file systems of other makers among them; not
+// the rename's own answers (access denied, a name taken, a sharing
+// violation, a name not found) nor success.
+TEST(RegoleWindowsTest, RenameClassesNotKnown) {
+  for (const std::uint32_t stato :
+       {0xC0000002u, 0xC0000003u, 0xC000000Du, 0xC0000010u, 0xC00000BBu}) {
+    EXPECT_TRUE(ClasseIgnota(stato)) << std::hex << stato;
+  }
+  for (const std::uint32_t stato :
+       {0u, 0xC0000022u, 0xC0000035u, 0xC0000043u, 0xC0000034u, 0xC0000121u}) {
+    EXPECT_FALSE(ClasseIgnota(stato)) << std::hex << stato;
+  }
+}
+
 TEST(RegoleWindowsTest, ColonsThatNameAStream) {
   const struct {
     const char* nome;

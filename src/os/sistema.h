@@ -277,6 +277,12 @@ class TSistema {
   TSistema& operator=(const TSistema&) = delete;
   virtual ~TSistema() = default;
 
+  // |nome| as the system reads it: where the system drops what ends a
+  // name's last part (Windows: its final dots and spaces, but in a name
+  // taken as written, \\?\), without it, so that a name made from it names
+  // the file the system finds; elsewhere |nome| itself.
+  virtual TTesto NomeLetto(const TTesto& nome) { return nome; }
+
   // True when |nome| leads to an entry that is not a folder, links
   // followed. False for a folder, a missing entry, a link to nothing, a
   // name with a missing folder in its path and the empty name. Where the

@@ -23,6 +23,10 @@ namespace {
 
 class SistemaWindows final : public TSistema {
  public:
+  TTesto NomeLetto(const TTesto& nome) override {
+    return nome.substr(0, InizioNome(nome)) + TTesto(UltimaParteWindows(nome));
+  }
+
   bool EsisteFile(const TTesto& nome) override {
     const TPosto posto = cartelle_.Posto(nome);
     const DWORD attributi = AttributiDi(posto);

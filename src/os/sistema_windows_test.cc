@@ -25,7 +25,11 @@ namespace {
 TEST(SistemaTest, CodePage850) {
   EXPECT_EQ(InPaginaCodice(L"gi\u00e0", TPaginaCodice::k850), "gi\x85");
   EXPECT_EQ(TestoUtf8("gi\xc3\xa0"), L"gi\u00e0");
-  // A character outside the code page comes out best-fit or as "?".
+  // A character outside the code page comes out best-fit or as "?", as the
+  // README says.
+  EXPECT_EQ(InPaginaCodice(L"\u0141\u00f3d\u017a \uff02", TPaginaCodice::k850),
+            "L\xa2"
+            "dz \"");
   std::string fuori = InPaginaCodice(L"\u0101\u4e00", TPaginaCodice::k850);
   ASSERT_EQ(fuori.size(), 2u);
   EXPECT_EQ(fuori[0], 'a');

@@ -16,9 +16,10 @@ TTesto CartellaDi(TVistaTesto nome) {
   std::size_t fine = InizioNome(nome);
   if (fine == 0) return TTesto();
   // The separator goes, unless it is all that names the folder: the root,
-  // or (Windows) a drive's.
-  const bool radice =
-      fine == 1 || nome[fine - 1] == ':' || (fine == 3 && nome[1] == ':');
+  // or (Windows) a drive's, written as it stands (C:\) or in the form
+  // that is taken as written (\\?\C:\), where "\\?\C:" would be no folder.
+  const bool radice = fine == 1 || nome[fine - 1] == ':' ||
+                      (fine >= 3 && nome[fine - 2] == ':');
   if (!radice) --fine;
   return TTesto(nome.substr(0, fine));
 }

@@ -27,6 +27,8 @@ TEST(TestoTest, FolderOfAName) {
       {"C:report.txt", "C:", "report.txt"},
       {"\\report.txt", "\\", "report.txt"},
       {"C:\\dati\\report.txt", "C:\\dati", "report.txt"},
+      {"\\\\?\\Y:\\root.txt", "\\\\?\\Y:\\", "root.txt"},
+      {"\\\\?\\Y:\\dati\\r.txt", "\\\\?\\Y:\\dati", "r.txt"},
       {"dati\\a.b/report", "dati\\a.b", "report"},
 #else
       {"a\\b:c", "", "a\\b:c"},

@@ -181,6 +181,9 @@ class TSistemaInoltro : public TSistema {
  public:
   explicit TSistemaInoltro(TSistema* reale) : reale_(reale) {}
 
+  TTesto NomeLetto(const TTesto& nome) override {
+    return reale_->NomeLetto(nome);
+  }
   bool EsisteFile(const TTesto& nome) override {
     return reale_->EsisteFile(nome);
   }
