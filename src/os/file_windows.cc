@@ -405,10 +405,13 @@ bool LeggiImpronta(HANDLE file, TImpronta* impronta) {
 }
 
 bool IdentitaDi(const TPosto& posto, TImpronta* impronta) {
-  // No access asked: any file can be looked at, even one held open.
-  HANDLE file =
-      ApriIn(posto, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-             FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT);
+  // Its attributes only, which take no part in sharing: any file can be
+  // looked at, even one held open. Where the file system has no 128-bit
+  // identifier (FAT, exFAT, older SMB servers), the older query that takes
+  // its place reads the file's basic information, which needs them.
+  HANDLE file = ApriIn(posto, FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool letta = LeggiIdentita(file, impronta);
   CloseHandle(file);
