@@ -237,6 +237,20 @@ CASES
     fail "names ending in a dot or a space: $(ls -A | xargs)"
   rm p_001.txt p_001_001.txt
 
+  # A device's name, with an extension or not, is given to no file, which
+  # ordinary programs could not open: the copy and the rename fail, the
+  # source as it was.
+  printf 'D\n' >con.b.txt
+  tolbex -c -n con.b.txt
+  expect "a device's name, copied" 0 \
+    "Errore durante la copia in \"con.b_001.txt\".$nl$nl"
+  tolbex -n con.b.txt
+  expect "a device's name, renamed" 0 \
+    "Errore durante la rinomina in \"con.b_001.txt\".$nl$nl"
+  [ "$(ls -A | xargs)" = con.b.txt ] && [ "$(cat con.b.txt)" = D ] && ok ||
+    fail "a device's name: $(ls -A | xargs)"
+  rm con.b.txt
+
   # A file that another program holds open for writing (a log), in each
   # share mode that lets others read: -c copies it, as the system's own
   # copy does; a move to another volume leaves it where it is, with its

@@ -237,7 +237,7 @@ class TNuovoFileWindows final : public TNuovoFile {
     }
     if (!sostituendo) {
       if (Ritentando([this, &nome] {
-            return RinominaFile(file_, cartelle_->Posto(nome), false);
+            return RinominaFile(file_, cartelle_->PostoNuovo(nome), false);
           })) {
         if (MarchioTolto(file_)) return TEsito::kFatto;
         // Still marked, it would go with its handle, named: it takes its
@@ -259,7 +259,7 @@ class TNuovoFileWindows final : public TNuovoFile {
       return TEsito::kFallito;
     }
     if (!MarchioTolto(file_) ||
-        !RinominaFile(file_, cartelle_->Posto(nome), true)) {
+        !RinominaFile(file_, cartelle_->PostoNuovo(nome), true)) {
       Annota(causa_, TFase::kSostituzione);
       SegnaDaCancellare(file_, true);
       return TEsito::kFallito;

@@ -185,6 +185,15 @@ TPosto TCartelle::Posto(const TTesto& nome) {
   return posto;
 }
 
+TPosto TCartelle::PostoNuovo(const TTesto& nome) {
+  TPosto posto = Posto(nome);
+  if (posto.cartella != nullptr && NomeDiDispositivo(posto.nome)) {
+    posto.cartella = nullptr;
+    SetLastError(ERROR_INVALID_NAME);
+  }
+  return posto;
+}
+
 HANDLE ApriIn(const TPosto& posto, ACCESS_MASK accesso, ULONG condivisione,
               ULONG disposizione, ULONG opzioni, ULONG attributi) {
   if (posto.cartella == nullptr) return INVALID_HANDLE_VALUE;  // error kept

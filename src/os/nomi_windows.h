@@ -50,6 +50,11 @@ class TCartelle {
   // that would name a stream (NomeConFlusso), which no call takes.
   TPosto Posto(const TTesto& nome);
 
+  // Where |nome|, a name to be given to a file, is: as Posto, but a name
+  // that Windows reads as a device's (NomeDiDispositivo) is no place
+  // either, the last error ERROR_INVALID_NAME.
+  TPosto PostoNuovo(const TTesto& nome);
+
  private:
   struct TVoce {
     TTesto percorso;

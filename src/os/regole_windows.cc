@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/ascii.h"
 #include "os/testo.h"
 
 namespace tolbex {
@@ -80,6 +81,25 @@ bool NomeConFlusso(TVistaTesto nome) {
     da = 6;
   }
   return nome.find(':', da) != TVistaTesto::npos;
+}
+
+bool NomeDiDispositivo(TVistaTesto parte) {
+  // The name before its first dot, without the spaces that end it.
+  TVistaTesto base = parte.substr(0, parte.find('.'));
+  const std::size_t fine = base.find_last_not_of(' ');
+  base = fine == TVistaTesto::npos ? TVistaTesto() : base.substr(0, fine + 1);
+  TTesto minuscolo(base);
+  for (TCarattere& c : minuscolo) c = MinuscolaAscii(c);
+  for (const char* nome : {"con", "prn", "aux", "nul"}) {
+    if (minuscolo == TestoUtf8(nome)) return true;
+  }
+  if (minuscolo.size() < 4) return false;
+  const TTesto radice = minuscolo.substr(0, 3);
+  if (radice != TestoUtf8("com") && radice != TestoUtf8("lpt")) return false;
+  const TTesto numero = minuscolo.substr(3);
+  if (numero.size() == 1 && numero[0] >= '0' && numero[0] <= '9') return true;
+  return numero == TestoUtf8("\u00b9") || numero == TestoUtf8("\u00b2") ||
+         numero == TestoUtf8("\u00b3");
 }
 
 bool ClasseIgnota(std::uint32_t stato) {

@@ -45,6 +45,13 @@ TTesto PercorsoEsteso(TVistaTesto percorso);
 // put the data in a stream of another file.
 bool NomeConFlusso(TVistaTesto nome);
 
+// True when Windows reads |parte|, the last part of a name, as a device's
+// name: CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (with ¹, ², ³
+// too), in either case, alone or with an extension and spaces before it
+// ("nul.txt", "con .b.txt"). A file of such a name is one that ordinary
+// programs cannot open: the tool makes none.
+bool NomeDiDispositivo(TVistaTesto parte);
+
 // True when a rename by FileRenameInformationEx answered |stato|, an
 // NTSTATUS, because the system or the file system does not know that class
 // or its flags: not implemented, not supported, an unknown class, an

@@ -111,6 +111,21 @@ TEST(RegoleWindowsTest, RenameClassesNotKnown) {
   }
 }
 
+// Devices' names, alone or with an extension, are names the tool makes no
+// file under; a name that only starts like one is a file's.
+TEST(RegoleWindowsTest, DevicesNames) {
+  for (const char* nome :
+       {"con", "CON", "nul.txt", "con.b_001.txt", "Aux.log", "prn.", "com1.txt",
+        "LPT9", "com0", "con .b.txt", "lpt\u00b2.txt"}) {
+    EXPECT_TRUE(NomeDiDispositivo(TestoUtf8(nome))) << nome;
+  }
+  for (const char* nome :
+       {"nul_001.txt", "console.txt", "com10.txt", "com.txt", "lpt", "xcon",
+        "co n.txt", ".con", "", "questo.txt", "com1x.txt"}) {
+    EXPECT_FALSE(NomeDiDispositivo(TestoUtf8(nome))) << nome;
+  }
+}
+
 TEST(RegoleWindowsTest, ColonsThatNameAStream) {
   const struct {
     const char* nome;

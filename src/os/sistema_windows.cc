@@ -70,7 +70,7 @@ class SistemaWindows final : public TSistema {
     }
     // A rename that replaces nothing is tried again; one that replaces is
     // not: it destroys what it replaces.
-    const TPosto destinazione = cartelle_.Posto(nome);
+    const TPosto destinazione = cartelle_.PostoNuovo(nome);
     const bool rinominato =
         sostituendo ? RinominaFile(file, destinazione, true)
                     : Ritentando([file, &destinazione] {
@@ -102,7 +102,7 @@ class SistemaWindows final : public TSistema {
   }
 
   TEsito Riserva(const TTesto& nome) override {
-    HANDLE file = ApriIn(cartelle_.Posto(nome), FILE_GENERIC_WRITE, 0,
+    HANDLE file = ApriIn(cartelle_.PostoNuovo(nome), FILE_GENERIC_WRITE, 0,
                          FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (file != INVALID_HANDLE_VALUE) {
       CloseHandle(file);
