@@ -104,11 +104,14 @@ fi
 # ended PID: true when the job PID has ended.
 ended() { ! jobs -rp | grep -qx "$1"; }
 # end_session: lets the program that holds Wine's session go, which it does
-# at the end of its input.
+# at the end of its input; fails when it does not.
 end_session() {
   [ -n "$session_holder" ] || return 0
   exec {session_in}>&- {session_out}<&-
-  within 60 ended "$session_holder" || kill -KILL "$session_holder"
+  within 60 ended "$session_holder" || {
+    fail "the holder of Wine's session did not end with its input"
+    kill -KILL "$session_holder"
+  }
   wait "$session_holder"
   session_holder=""
 }

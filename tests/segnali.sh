@@ -111,12 +111,13 @@ rmdir "$shm"
 if [ "$windows" = 1 ]; then
   # Ctrl+C (SIGINT under Wine) and SIGKILL at instants spread over a whole
   # run, from its first milliseconds to its end, Wine's session already up
-  # (lib.sh holds it) so that the early instants are reached. Whatever the instant, the run ends within the
-  # timeout, as interrupted (58, the low byte of STATUS_CONTROL_C_EXIT, or
-  # 130 before Wine handles SIGINT; 137 for SIGKILL) or with its work
-  # whole and its message; the source is whole, the target whole or
-  # untouched, and no copy is left under a hidden name (a kill between the
-  # new file's creation and its mark for deletion may leave it empty).
+  # (lib.sh holds it) so that the early instants are reached. Whatever the
+  # instant, the run ends within the timeout, as interrupted (58, the low
+  # byte of STATUS_CONTROL_C_EXIT, or 130 before Wine handles SIGINT; 137
+  # for SIGKILL) or with its work whole and its message; the source is
+  # whole, the target whole or untouched, and no copy is left under a hidden
+  # name (a kill between the new file's creation and its mark for deletion
+  # may leave it empty).
   # Before the tool's code runs, Wine's own handler ends a run with 0 and
   # says so ("Terminating process"): counted apart, but only where Wine's
   # trace shows that the run had not yet looked at its source, its first
