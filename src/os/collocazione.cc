@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 //
 // The order of a safe copy, move and replacement, written once over the
-// calls each system gives (TSistema::Rinomina, Riserva, NuovoFile,
-// RimuoviSeIntatto, the steps, and TNuovoFile's). What each order keeps:
+// calls each system gives (TSistema::Rinomina, Riserva, GuardaRiserva,
+// NuovoFile, RimuoviSeIntatto, the steps, and TNuovoFile's). What each
+// order keeps:
 //
 // - Nothing is destroyed (an old target, the source of a move) before what
 //   stands in for it is on stable storage, data first, then the name.
@@ -61,17 +62,28 @@ std::unique_ptr<TNuovoFile> NuovoFileScritto(TSistema* sistema,
 // a taken name in one call, the name is reserved by an exclusive create,
 // which those file systems honour, and renamed over, in one step: no
 // signal leaves the reservation behind, but a kill or a power cut between
-// the two calls leaves it, an empty file, under the name.
+// the two calls leaves it, an empty file, under the name. Another program
+// may rename a file onto the reservation meanwhile, or write to it: the
+// reservation is looked at just before it is renamed over, and found
+// changed, the name counts as taken; should the rename fail, it is removed
+// only if it still is the reservation. Between the look and the call that
+// follows it, no file system without an exclusive rename gives a way to
+// close the gap.
 template <typename TNomina>
 TEsito SenzaSostituire(TSistema* sistema, const TTesto& nome,
                        const TNomina& nomina) {
   TEsito esito = nomina(false);
   if (esito != TEsito::kInPiuPassi) return esito;
   TPasso passo(sistema);
-  esito = sistema->Riserva(nome);
+  TImpronta riserva;
+  esito = sistema->Riserva(nome, &riserva);
   if (esito != TEsito::kFatto) return esito;
-  if (nomina(true) == TEsito::kFatto) return TEsito::kFatto;
-  sistema->TogliRiserva(nome);
+  esito = sistema->GuardaRiserva(nome, riserva);
+  if (esito == TEsito::kFatto && nomina(true) == TEsito::kFatto) {
+    return TEsito::kFatto;
+  }
+  if (esito == TEsito::kOccupato) return esito;
+  sistema->TogliRiserva(nome, riserva);
   return TEsito::kFallito;
 }
 

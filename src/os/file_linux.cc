@@ -356,7 +356,9 @@ class TNuovoFileLinux final : public TNuovoFile {
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     const TPosto posto = cartelle_->Posto(nome);
-    TNomeTenuto nascosto{cartella_, CreaNascostoIn(cartella_, Riserva)};
+    TNomeTenuto nascosto{
+        cartella_,
+        CreaNascostoIn(cartella_, [](const TPosto& n) { return Riserva(n); })};
     if (nascosto.nome.empty()) {
       causa_->Annota(TFase::kSostituzione, errno);
       return TEsito::kFallito;

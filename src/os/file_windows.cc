@@ -224,10 +224,11 @@ class TNuovoFileWindows final : public TNuovoFile {
   // for deletion, and the mark taken back after, where the system allows
   // it (Wine does): a kill in between takes the new file away, named, and
   // nothing is left under a hidden name. Where it does not (a file system
-  // that refuses to rename a file marked for deletion): kInPiuPassi, and
-  // the name is reserved and replaced. For a name that replaces a file,
-  // which a kill must not leave free, the mark goes first, and a kill
-  // between these two calls leaves the whole file under its hidden name.
+  // that refuses to rename a file marked for deletion), and for a name
+  // that replaces a file, which a kill must not leave free, the mark goes
+  // first, and a kill between these two calls leaves the whole file under
+  // its hidden name. Either way the name is given in one call that refuses
+  // a taken one: it is never reserved.
   TEsito Nomina(const TTesto& nome, bool sostituendo) override {
     // Shown once named: hidden while under its hidden name, which Windows,
     // unlike Wine, does not hide by its dot.
@@ -236,24 +237,29 @@ class TNuovoFileWindows final : public TNuovoFile {
       return TEsito::kFallito;
     }
     if (!sostituendo) {
-      if (Ritentando([this, &nome] {
-            return RinominaFile(file_, cartelle_->PostoNuovo(nome), false);
-          })) {
+      auto rinomina = [this, &nome] {
+        return Ritentando([this, &nome] {
+          return RinominaFile(file_, cartelle_->PostoNuovo(nome), false);
+        });
+      };
+      if (rinomina()) {
         if (MarchioTolto(file_)) return TEsito::kFatto;
         // Still marked, it would go with its handle, named: it takes its
-        // hidden name back, marked, and the name is reserved and replaced,
-        // which checks the mark before the rename. Where it cannot, the
+        // hidden name back, marked, and the run fails. Where it cannot, the
         // name is let go with it.
-        if (SegnaDaCancellare(file_, true) &&
-            RinominaFile(file_, TPosto{cartella_, nascosto_}, false)) {
-          return TEsito::kInPiuPassi;
-        }
         Annota(causa_, TFase::kNome);
-        Chiudi();
+        if (!SegnaDaCancellare(file_, true) ||
+            !RinominaFile(file_, TPosto{cartella_, nascosto_}, false)) {
+          Chiudi();
+        }
         return TEsito::kFallito;
       }
-      const DWORD errore = GetLastError();
-      if (errore == ERROR_ACCESS_DENIED) return TEsito::kInPiuPassi;
+      DWORD errore = GetLastError();
+      if (errore == ERROR_ACCESS_DENIED && MarchioTolto(file_)) {
+        if (rinomina()) return TEsito::kFatto;
+        errore = GetLastError();
+        SegnaDaCancellare(file_, true);
+      }
       if (Occupato(errore)) return TEsito::kOccupato;
       Annota(causa_, TFase::kNome, errore);
       return TEsito::kFallito;

@@ -4,6 +4,8 @@
 #ifndef TOLBEX_OS_NOMI_LINUX_H_
 #define TOLBEX_OS_NOMI_LINUX_H_
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,8 +77,9 @@ bool Durevole(int fd);
 bool CartellaDurevole(int cartella);
 
 // Makes the new, empty file |posto|, which must not exist yet: a name
-// reserved (EEXIST: taken).
-bool Riserva(const TPosto& posto);
+// reserved (EEXIST: taken). |*st|, when |st| is not null, is told who it is,
+// from the file made.
+bool Riserva(const TPosto& posto, struct stat* st = nullptr);
 
 // True when |errore|, from renameat2, says that the file system (or the
 // kernel, or a filter of system calls) does not know the flag asked for.

@@ -211,7 +211,8 @@ class TNuovoFile {
   // leaves it as it was, ready for another, in one call where the file
   // system can (Linux: RENAME_NOREPLACE, a link of an unnamed file, else a
   // hard link and its own name removed; Windows: a rename through its
-  // handle, then its mark for deletion taken back), else kInPiuPassi; or,
+  // handle, its mark for deletion taken back after or, where the file
+  // system refuses to rename a marked file, before), else kInPiuPassi; or,
   // |sostituendo|, in the place of the file that has the name, in one
   // rename (Windows: its mark taken back, then the rename, the mark put
   // back should that fail).
@@ -305,11 +306,24 @@ class TSistema {
                           bool sostituendo) = 0;
 
   // Makes |nome|, a new empty file, only where there is none (kOccupato
-  // otherwise): a name reserved, which a rename then replaces.
-  virtual TEsito Riserva(const TTesto& nome) = 0;
+  // otherwise): a name reserved, which a rename then replaces; |*riserva|
+  // is told who it is. Needed only where Rinomina or TNuovoFile::Nomina
+  // answer kInPiuPassi (not on Windows, where this fails).
+  virtual TEsito Riserva(const TTesto& /*nome*/, TImpronta* /*riserva*/) {
+    return TEsito::kFallito;
+  }
 
-  // Removes the reservation |nome|.
-  virtual void TogliRiserva(const TTesto& nome) = 0;
+  // Whether |nome| still is the reservation |riserva|, unchanged: kFatto;
+  // kOccupato when another program has renamed a file onto it, written to
+  // it or removed it; kFallito when it cannot be looked at.
+  virtual TEsito GuardaRiserva(const TTesto& /*nome*/,
+                               const TImpronta& /*riserva*/) {
+    return TEsito::kFallito;
+  }
+
+  // Removes |nome| if it still is the reservation |riserva|.
+  virtual void TogliRiserva(const TTesto& /*nome*/,
+                            const TImpronta& /*riserva*/) {}
 
   // The new file for |scopo| from |origine|, in the folder of
   // |destinazione|: the source opened, and the new file made where it can

@@ -32,6 +32,17 @@ namespace tolbex {
 
 namespace {
 
+// Whether |posto| still is the file |impronta| was taken of, unchanged
+// (the link itself, if it is one): kFatto; kOccupato when it is another
+// file, or none; kFallito, errno set, when it cannot be looked at.
+TEsito Intatto(const TPosto& posto, const TImpronta& impronta) {
+  struct stat st;
+  if (fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return ImprontaDi(st) == impronta ? TEsito::kFatto : TEsito::kOccupato;
+  }
+  return errno == ENOENT ? TEsito::kOccupato : TEsito::kFallito;
+}
+
 bool HaLettere(std::string_view nome) {
   return std::any_of(nome.begin(), nome.end(), LetteraAscii<char>);
 }
@@ -110,16 +121,29 @@ class SistemaLinux final : public TSistema {
     return esito;
   }
 
-  TEsito Riserva(const TTesto& nome) override {
-    if (tolbex::Riserva(cartelle_.Posto(nome))) return TEsito::kFatto;
+  TEsito Riserva(const TTesto& nome, TImpronta* riserva) override {
+    struct stat st;
+    if (tolbex::Riserva(cartelle_.Posto(nome), &st)) {
+      *riserva = ImprontaDi(st);
+      return TEsito::kFatto;
+    }
     if (errno == EEXIST) return TEsito::kOccupato;
     Causa()->Annota(TFase::kNome, errno);
     return TEsito::kFallito;
   }
 
-  void TogliRiserva(const TTesto& nome) override {
+  TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override {
+    const TEsito esito = Intatto(cartelle_.Posto(nome), riserva);
+    if (esito == TEsito::kFallito) Causa()->Annota(TFase::kNome, errno);
+    return esito;
+  }
+
+  // Two system calls apart: a file renamed onto the name between them goes.
+  void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override {
     const TPosto posto = cartelle_.Posto(nome);
-    unlinkat(posto.cartella, posto.nome, 0);
+    if (Intatto(posto, riserva) == TEsito::kFatto) {
+      unlinkat(posto.cartella, posto.nome, 0);
+    }
   }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
@@ -131,14 +155,12 @@ class SistemaLinux final : public TSistema {
   bool RimuoviSeIntatto(const TTesto& nome,
                         const TImpronta& impronta) override {
     const TPosto posto = cartelle_.Posto(nome);
-    struct stat st;
-    const bool visto =
-        fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!visto && errno != ENOENT) {
+    const TEsito intatto = Intatto(posto, impronta);
+    if (intatto == TEsito::kFallito) {
       Causa()->Annota(TFase::kRimozioneOrigine, errno);
       return false;
     }
-    if (!visto || ImprontaDi(st) != impronta) {
+    if (intatto == TEsito::kOccupato) {
       Causa()->Rifiuta(TFase::kRimozioneOrigine, TRifiuto::kOrigineCambiata);
       return false;
     }

@@ -252,6 +252,32 @@ TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
   }
 }
 
+// A reservation that another program has renamed its file onto, or written
+// to, is the run's no more: it is neither renamed over nor removed.
+TEST_F(FileSystemTest, AReservationChangedMeanwhileIsLeftAlone) {
+  for (const char* altro : {"altrui", ""}) {
+    SCOPED_TRACE(*altro != '\0' ? "renamed onto" : "written to");
+    TImpronta riserva;
+    ASSERT_EQ(sistema_.Riserva(Nome("r"), &riserva), TEsito::kFatto);
+    EXPECT_EQ(sistema_.Riserva(Nome("r"), &riserva), TEsito::kOccupato);
+    ASSERT_EQ(sistema_.GuardaRiserva(Nome("r"), riserva), TEsito::kFatto);
+    if (*altro != '\0') {
+      Scrivi("altro", altro);
+      fs::rename(cartella_ / "altro", cartella_ / "r");
+    } else {
+      Scrivi("r", "scritto");
+    }
+    EXPECT_EQ(sistema_.GuardaRiserva(Nome("r"), riserva), TEsito::kOccupato);
+    sistema_.TogliRiserva(Nome("r"), riserva);
+    EXPECT_EQ(Leggi("r"), *altro != '\0' ? "altrui" : "scritto");
+    fs::remove(cartella_ / "r");
+  }
+  TImpronta riserva;
+  ASSERT_EQ(sistema_.Riserva(Nome("r"), &riserva), TEsito::kFatto);
+  sistema_.TogliRiserva(Nome("r"), riserva);
+  EXPECT_EQ(Voci(), std::vector<std::string>{});
+}
+
 // A replacing move to another file system swaps the new file with the old
 // target in one step where it can (RENAME_EXCHANGE), else moves the old
 // target aside first; either way the old target is back should the source

@@ -121,6 +121,7 @@ class CollocazioneTest : public ::testing::Test {
     sistema_.guasti.clear();
     sistema_.operazioni_falliscono = false;
     sistema_.prima_di_operare = nullptr;
+    sistema_.dopo_la_riserva = nullptr;
     sistema_.operazioni.clear();
     sistema_.passo_di.clear();
     sistema_.nuovi_file = 0;
@@ -435,6 +436,53 @@ TEST_F(CollocazioneTest, ANameIsReservedWhereItCannotBeRefusedInOneCall) {
   }
 }
 
+// Another program renames its file onto the reservation, or writes to it,
+// before the run renames over it: the name counts as taken, and what the
+// other program put there stays. One that does so after the look, while a
+// rename over the reservation fails, keeps its file as well.
+TEST_F(CollocazioneTest, AReservationTakenMeanwhileIsLeftToItsTaker) {
+  for (bool copia : {true, false}) {
+    SCOPED_TRACE(copia ? "copy" : "move");
+    for (const char* altro : {"renames onto it", "writes to it",
+                              "renames onto it as the rename fails"}) {
+      SCOPED_TRACE(altro);
+      Prepara();
+      Usa(kVolumi[2]);
+      const std::string come = altro;
+      auto prende = [this, come](const TTesto& nome) {
+        if (come == "writes to it") {
+          sistema_.voci[nome].contenuto = "scritto";
+        } else {
+          sistema_.voci[nome] = TSistemaFinto::TVoce{.contenuto = "altrui"};
+        }
+      };
+      if (come == "renames onto it as the rename fails") {
+        sistema_.prima_di_operare = [this, prende] {
+          if (sistema_.operazioni.back() == "riserva") return;
+          sistema_.operazioni_falliscono = true;
+          prende(Testo("c"));
+        };
+      } else {
+        sistema_.dopo_la_riserva = prende;
+      }
+      auto file =
+          copia
+              ? PreparaCopia(&sistema_, Testo("a"), Testo("c"), nullptr)
+              : PreparaSpostamento(&sistema_, Testo("a"), Testo("c"), nullptr);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Colloca(Testo("c")),
+                come == "renames onto it as the rename fails"
+                    ? TEsito::kFallito
+                    : TEsito::kOccupato);
+      file.reset();
+      EXPECT_EQ(Voci(), (std::vector<std::string>{
+                            "a=nuovo",
+                            come == "writes to it" ? "c=scritto" : "c=altrui",
+                            "lontano/"}));
+    }
+  }
+}
+
 // A plain copy destroys nothing, and waits for nothing; a replacing copy
 // puts its data on stable storage before the old target goes. Where there
 // are no unnamed files, the copy is made under a hidden name, in a step;
@@ -512,9 +560,12 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
   EXPECT_EQ(Sposta(Nome("d/questo_001.txt"), Nome("d/sotto/spostato.txt")), ok);
   EXPECT_EQ(Sostituisci(Nome("d/questo.txt"), Nome("d/bersaglio.txt"), true),
             ok);
-  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato")), TEsito::kFatto);
-  EXPECT_EQ(sistema_.Rinomina(Nome("d/riservato"), Nome("d/rinominato"), false),
-            ok ? TEsito::kFatto : TEsito::kFallito);
+#ifndef _WIN32  // Windows reserves no names
+  TImpronta riserva;
+  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato"), &riserva), TEsito::kFatto);
+  EXPECT_EQ(sistema_.GuardaRiserva(Nome("d/riservato"), riserva),
+            TEsito::kFatto);
+#endif
   std::vector<std::string> elencati;
   TMaiuscole maiuscole;
   const bool elencata = sistema_.ElencaCartella(
@@ -523,7 +574,9 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
         elencati.push_back(fs::path(TTesto(nome)).string());
       },
       [] { return true; }, &maiuscole);
-  sistema_.TogliRiserva(Nome(ok ? "d/rinominato" : "d/riservato"));
+#ifndef _WIN32
+  sistema_.TogliRiserva(Nome("d/riservato"), riserva);
+#endif
 
   EXPECT_EQ(Leggi("a/bersaglio.txt"), ok ? "d" : "vecchio");
   EXPECT_EQ(Leggi("a/questo.txt"), "d");
@@ -537,7 +590,7 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
   EXPECT_TRUE(elencata);
   EXPECT_NE(std::find(elencati.begin(), elencati.end(), "solo_qui"),
             elencati.end());
-  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "rinominato"),
+  EXPECT_NE(std::find(elencati.begin(), elencati.end(), "riservato"),
             elencati.end());
 #else
   EXPECT_FALSE(elencata);

@@ -101,29 +101,6 @@ class SistemaWindows final : public TSistema {
     return TEsito::kFallito;
   }
 
-  TEsito Riserva(const TTesto& nome) override {
-    HANDLE file = ApriIn(cartelle_.PostoNuovo(nome), FILE_GENERIC_WRITE, 0,
-                         FILE_CREATE, FILE_NON_DIRECTORY_FILE);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      return TEsito::kFatto;
-    }
-    const DWORD errore = GetLastError();
-    if (Occupato(errore)) return TEsito::kOccupato;
-    Annota(Causa(), TFase::kNome, errore);
-    return TEsito::kFallito;
-  }
-
-  void TogliRiserva(const TTesto& nome) override {
-    HANDLE file =
-        ApriIn(cartelle_.Posto(nome), DELETE,
-               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-               FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
-    if (file == INVALID_HANDLE_VALUE) return;
-    SegnaDaCancellare(file, true);
-    CloseHandle(file);
-  }
-
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override {

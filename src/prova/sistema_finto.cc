@@ -101,14 +101,26 @@ TEsito TSistemaFinto::Rinomina(const TTesto& origine, const TTesto& nome,
   return TEsito::kFatto;
 }
 
-TEsito TSistemaFinto::Riserva(const TTesto& nome) {
+TEsito TSistemaFinto::Riserva(const TTesto& nome, TImpronta* riserva) {
   NelPasso("riserva");
   const TEsito esito = Prova("riserva", nome, false);
-  if (esito == TEsito::kFatto) voci[nome] = TVoce{};
+  if (esito != TEsito::kFatto) return esito;
+  *riserva = Impronta(&(voci[nome] = TVoce{}));
+  if (dopo_la_riserva) dopo_la_riserva(nome);
   return esito;
 }
 
-void TSistemaFinto::TogliRiserva(const TTesto& nome) { voci.erase(nome); }
+TEsito TSistemaFinto::GuardaRiserva(const TTesto& nome,
+                                    const TImpronta& riserva) {
+  auto voce = Trova(nome);
+  return voce != voci.end() && Impronta(&voce->second) == riserva
+             ? TEsito::kFatto
+             : TEsito::kOccupato;
+}
+
+void TSistemaFinto::TogliRiserva(const TTesto& nome, const TImpronta& riserva) {
+  if (GuardaRiserva(nome, riserva) == TEsito::kFatto) voci.erase(nome);
+}
 
 // The old target of a replacement, set aside under a hidden name.
 class TSistemaFinto::TVecchioFinto final : public TVecchioBersaglio {

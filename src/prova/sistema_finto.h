@@ -48,8 +48,9 @@ class TSistemaFinto final : public TSistema, public TTerminale {
   bool EsisteFile(const TTesto& nome) override;
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override;
-  TEsito Riserva(const TTesto& nome) override;
-  void TogliRiserva(const TTesto& nome) override;
+  TEsito Riserva(const TTesto& nome, TImpronta* riserva) override;
+  TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override;
+  void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override;
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override;
@@ -150,6 +151,8 @@ class TSistemaFinto final : public TSistema, public TTerminale {
   std::uint64_t costo_volume = 0;
   int domande_volume = 0;                  // calls of InterrogaVolume
   std::function<void()> prima_di_operare;  // before each name is tried
+  // Runs once a name is reserved, with that name.
+  std::function<void(const TTesto& nome)> dopo_la_riserva;
 
   // The clock: this moment, or none when |momento_valido| is false.
   TMomentoLocale momento_locale{2007, 8, 31, 16, 55, 7, 45};
@@ -191,8 +194,15 @@ class TSistemaInoltro : public TSistema {
                   bool sostituendo) override {
     return reale_->Rinomina(origine, nome, sostituendo);
   }
-  TEsito Riserva(const TTesto& nome) override { return reale_->Riserva(nome); }
-  void TogliRiserva(const TTesto& nome) override { reale_->TogliRiserva(nome); }
+  TEsito Riserva(const TTesto& nome, TImpronta* riserva) override {
+    return reale_->Riserva(nome, riserva);
+  }
+  TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override {
+    return reale_->GuardaRiserva(nome, riserva);
+  }
+  void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override {
+    reale_->TogliRiserva(nome, riserva);
+  }
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override {
