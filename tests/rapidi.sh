@@ -88,6 +88,17 @@ same "${long}q_x.txt" ../originale && [ "$(ls -A "$long" | xargs)" = \
 rm -r "${long%%/*}"
 
 if [ "$windows" != 1 ]; then
+  # A target's own permissions do not keep it from -s, as with mv: the
+  # folder's decide.
+  printf 'N\n' >r.txt
+  printf 'V\n' >r_x.txt
+  chmod a-w r_x.txt
+  tolbex -s -c "-d'x'" r.txt
+  expect "a target without write permission, copied over" 0 \
+    "$(copied r_x.txt)$nl$nl"
+  [ "$(cat r_x.txt)" = N ] && ok || fail "read-only target kept on Linux"
+  rm r.txt r_x.txt
+
   # A link to nothing counts as missing, so the number search takes its
   # name; the move must not replace the link.
   ln -s nowhere questo_001.txt
@@ -157,8 +168,8 @@ rm f.txt f_x.txt h.txt h_x.txt
 
 if [ "$windows" = 1 ]; then
   # Moves across file systems (a folder linked to a tmpfs) with read-only
-  # files: a source that cannot be removed leaves both as they were, with
-  # -s or not; an old target set aside goes even when it is read-only.
+  # files: a source that cannot be removed, and a read-only target, which
+  # -s does not replace, leave both as they were.
   shm=$(mktemp -d /dev/shm/tolbex.XXXXXX)
   mkdir src && ln -s "$shm" src/f_x
   while read -r locked opts; do
@@ -168,25 +179,17 @@ if [ "$windows" = 1 ]; then
     before=$(
       state
       ls -A "$shm"
-      cat "$shm/x.txt"
+      cat "$shm/x.txt" 2>/dev/null
     )
     # shellcheck disable=SC2086
     tolbex $opts src/f.txt
-    case $locked in
-      src/f.txt)
-        expect "$opts, read-only source" 0 \
-          "Errore durante la rinomina in \"src/f_x/x.txt\".$nl$nl"
-        [ "$(
-          state
-          ls -A "$shm"
-          cat "$shm/x.txt"
-        )" = "$before" ] && ok || fail "$opts, read-only source: files changed" ;;
-      *)
-        expect "$opts, read-only old target" 0 "$(renamed src/f_x/x.txt)$nl$nl"
-        [ "$(ls -A "$shm")" = x.txt ] && [ "$(cat "$shm/x.txt")" = SRC ] &&
-          [ ! -e src/f.txt ] && ok ||
-          fail "$opts, read-only old target: $(ls -A "$shm" | xargs)" ;;
-    esac
+    expect "$opts, read-only $locked" 0 \
+      "Errore durante la rinomina in \"src/f_x/x.txt\".$nl$nl"
+    [ "$(
+      state
+      ls -A "$shm"
+      cat "$shm/x.txt" 2>/dev/null
+    )" = "$before" ] && ok || fail "$opts, read-only $locked: files changed"
     chmod u+w "$locked" src/f.txt 2>/dev/null
     rm -f src/f.txt "$shm"/*
   done <<CASES
@@ -250,6 +253,23 @@ CASES
   [ "$(ls -A | xargs)" = con.b.txt ] && [ "$(cat con.b.txt)" = D ] && ok ||
     fail "a device's name: $(ls -A | xargs)"
   rm con.b.txt
+
+  # A read-only target (Wine reads a file without write permission so) is
+  # not replaced on one volume either, by a rename or a copy: each run
+  # fails, both files as they were.
+  printf 'N\n' >r.txt
+  printf 'V\n' >r_x.txt
+  chmod a-w r_x.txt
+  tolbex -s "-d'x'" r.txt
+  expect "a read-only target, renamed over" 0 \
+    "Errore durante la rinomina in \"r_x.txt\".$nl$nl"
+  tolbex -s -c "-d'x'" r.txt
+  expect "a read-only target, copied over" 0 \
+    "Errore durante la copia in \"r_x.txt\".$nl$nl"
+  [ "$(ls -A | xargs)" = "r.txt r_x.txt" ] &&
+    [ "$(cat r.txt r_x.txt)" = $'N\nV' ] && ok ||
+    fail "read-only targets: $(ls -A | xargs)"
+  rm -f r.txt r_x.txt
 
   # A file that another program holds open for writing (a log), in each
   # share mode that lets others read: -c copies it, as the system's own

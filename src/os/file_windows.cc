@@ -114,11 +114,10 @@ class TVecchioWindows final : public TVecchioBersaglio {
     return RinominaFile(file_, TPosto{cartella_, nome_}, false);
   }
 
-  // Read-only or not; it goes as its handle closes.
-  bool Elimina() override {
-    return ScriviAttributi(file_, FILE_BASIC_INFO{}) &&
-           SegnaDaCancellare(file_, true);
-  }
+  // It goes as its handle closes. Its attributes are left as they are:
+  // they are those of its other hard links too, and a read-only one, which
+  // no replacement sets aside, has become so meanwhile: it stays aside.
+  bool Elimina() override { return SegnaDaCancellare(file_, true); }
 
   TTesto Nascosto() const override { return nascosto_; }
 
@@ -287,7 +286,7 @@ class TNuovoFileWindows final : public TNuovoFile {
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     const TPosto posto = cartelle_->Posto(nome);
     HANDLE file = ApriEsistenteRitentando(
-        posto, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        posto, DELETE | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {

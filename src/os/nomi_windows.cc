@@ -287,9 +287,17 @@ NTSTATUS Rinomina(HANDLE file, const TPosto& nome, bool sostituendo,
 // replacing rename asks first for POSIX semantics (Windows 10 1607 and
 // later, NTFS): the old target's name goes even while others hold it open
 // (the indexer, an antivirus, a preview), where the older call is refused.
+// A read-only target is replaced by neither, and the attribute is looked
+// at first, as Wine would replace it.
 bool RinominaFile(HANDLE file, const TPosto& nome, bool sostituendo) {
   if (nome.cartella == nullptr) return false;  // error kept
   if (sostituendo) {
+    const DWORD attributi = AttributiDi(nome);
+    if (attributi != INVALID_FILE_ATTRIBUTES &&
+        (attributi & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
     // FileRenameInformationEx, past the end of the headers' list of
     // classes: set as the number the system reads.
     FILE_INFORMATION_CLASS classe;
