@@ -322,10 +322,17 @@ class TNuovoFileWindows final : public TNuovoFile {
     if (SegnaDaCancellare(file_, true)) Chiudi();
   }
 
+  // Once named, a move's creation time is written again: NTFS and FAT give
+  // a file named where another was a moment ago (the old target, just set
+  // aside) that one's creation time. A copy keeps what they give, as the
+  // system's own copy over a file does. Then the read-only attribute.
   void Finisci() override {
-    if ((attributi_ & FILE_ATTRIBUTE_READONLY) == 0) return;
+    const bool sola_lettura = (attributi_ & FILE_ATTRIBUTE_READONLY) != 0;
+    if (!spostamento_ && !sola_lettura) return;
     FILE_BASIC_INFO copia = {};
-    copia.FileAttributes = attributi_ & kAttributiCopiati;
+    if (spostamento_) copia.CreationTime = origine_->info().CreationTime;
+    copia.FileAttributes =
+        sola_lettura ? attributi_ & kAttributiCopiati : AttributiNominato();
     ScriviAttributi(file_, copia);
   }
 

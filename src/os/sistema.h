@@ -246,7 +246,9 @@ class TNuovoFile {
 
   // Last touches once it is in place for good: Windows gives it the
   // read-only attribute of its source here, as a read-only file cannot be
-  // removed again. Nothing on Linux.
+  // removed again, and a move its source's creation time again, which a
+  // file system that tunnels names may have changed at the naming. Nothing
+  // on Linux.
   virtual void Finisci() = 0;
 
   // The source as it was when its copy began.
