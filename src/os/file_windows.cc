@@ -18,6 +18,7 @@
 #include "os/copia_windows.h"
 #include "os/nascosti.h"
 #include "os/nomi_windows.h"
+#include "os/regole_windows.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -148,17 +149,20 @@ class TNuovoFileWindows final : public TNuovoFile {
         cartella_(cartella),
         origine_(std::move(origine)),
         spostamento_(spostamento) {
-    nascosto_ =
-        tolbex::CreaNascosto(TTesto(), [this, cartella](const TTesto& n) {
-          file_ = ApriIn(TPosto{cartella, n},
-                         FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
-                         FILE_CREATE, FILE_NON_DIRECTORY_FILE,
-                         FILE_ATTRIBUTE_HIDDEN);
-          if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
-          if (Occupato(GetLastError())) return TEsito::kOccupato;
-          Annota(causa_, TFase::kCreazioneCopia);
-          return TEsito::kFallito;
-        });
+    // Encrypted as its source is (EFS), with the user's key.
+    const DWORD cifrato =
+        origine_->info().FileAttributes & FILE_ATTRIBUTE_ENCRYPTED;
+    nascosto_ = tolbex::CreaNascosto(TTesto(), [this, cartella,
+                                                cifrato](const TTesto& n) {
+      file_ = ApriIn(TPosto{cartella, n},
+                     FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                     FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                     FILE_ATTRIBUTE_HIDDEN | cifrato);
+      if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
+      if (Occupato(GetLastError())) return TEsito::kOccupato;
+      Annota(causa_, TFase::kCreazioneCopia);
+      return TEsito::kFallito;
+    });
     if (file_ == INVALID_HANDLE_VALUE) return;
     // Opened relative to the file's handle. Where the file system holds no
     // streams, they are left behind, as the system's own copy leaves them.
@@ -180,6 +184,10 @@ class TNuovoFileWindows final : public TNuovoFile {
       HANDLE vuoto = ApriIn(TPosto{cartella, nascosto_}, DELETE, 0, FILE_OPEN,
                             FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE);
       if (vuoto != INVALID_HANDLE_VALUE) CloseHandle(vuoto);
+    } else if (cifrato != 0 && !Cifrato()) {
+      // Marked: it goes as it closes, empty.
+      Annota(causa_, TFase::kCreazioneCopia, ERROR_ENCRYPTION_FAILED);
+      Chiudi();
     }
   }
   ~TNuovoFileWindows() override { Chiudi(); }
@@ -339,6 +347,16 @@ class TNuovoFileWindows final : public TNuovoFile {
   const TImpronta& Origine() const override { return impronta_; }
 
  private:
+  // Whether it was made as encrypted as its source: a volume without EFS
+  // makes it plain.
+  bool Cifrato() const {
+    FILE_BASIC_INFO info;
+    return GetFileInformationByHandleEx(file_, FileBasicInfo, &info,
+                                        sizeof info) &&
+           CifraturaMantenuta(origine_->info().FileAttributes,
+                              info.FileAttributes);
+  }
+
   // The attributes it keeps once named, but the read-only one (Finisci).
   DWORD AttributiNominato() const {
     return attributi_ & kAttributiCopiati &

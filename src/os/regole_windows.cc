@@ -113,4 +113,9 @@ bool ClasseIgnota(std::uint32_t stato) {
          stato == kNonGestito;
 }
 
+bool CifraturaMantenuta(std::uint32_t origine, std::uint32_t nuovo) {
+  constexpr std::uint32_t kCifrato = 0x4000;  // FILE_ATTRIBUTE_ENCRYPTED
+  return (origine & kCifrato) == 0 || (nuovo & kCifrato) != 0;
+}
+
 }  // namespace tolbex

@@ -60,6 +60,15 @@ bool NomeDiDispositivo(TVistaTesto parte);
 // rename's own answer.
 bool ClasseIgnota(std::uint32_t stato);
 
+// True when a new file whose attributes are |nuovo|, made from a source
+// whose attributes are |origine| (FileAttributes, both), keeps the
+// source's encryption (EFS): the source is not encrypted, or the new file
+// is. Asked to be made encrypted, a new file on a volume without EFS (FAT,
+// exFAT, most shares) is not: it would hold the source's data in plain,
+// and the copy, or the move across volumes, is refused, as the system's
+// own copy refuses it.
+bool CifraturaMantenuta(std::uint32_t origine, std::uint32_t nuovo);
+
 }  // namespace tolbex
 
 #endif  // TOLBEX_OS_REGOLE_WINDOWS_H_

@@ -111,6 +111,27 @@ TEST(RegoleWindowsTest, RenameClassesNotKnown) {
   }
 }
 
+// An encrypted source's data go only to a new file that is encrypted too.
+TEST(RegoleWindowsTest, AnEncryptedSourceNeedsAnEncryptedCopy) {
+  constexpr std::uint32_t kCifrato = 0x4000, kSolaLettura = 0x1,
+                          kArchivio = 0x20, kNormale = 0x80;
+  const struct {
+    std::uint32_t origine, nuovo;
+    bool mantenuta;
+  } casi[] = {
+      {kNormale, kNormale, true},
+      {kArchivio, kArchivio | kCifrato, true},
+      {kCifrato, kCifrato | kArchivio, true},
+      {kCifrato, kArchivio, false},
+      {kCifrato | kSolaLettura, kNormale, false},
+      {kCifrato | kArchivio, 0, false},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(CifraturaMantenuta(caso.origine, caso.nuovo), caso.mantenuta)
+        << std::hex << caso.origine << " " << caso.nuovo;
+  }
+}
+
 // Devices' names, alone or with an extension, are names the tool makes no
 // file under; a name that only starts like one is a file's.
 TEST(RegoleWindowsTest, DevicesNames) {
