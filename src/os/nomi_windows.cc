@@ -60,13 +60,19 @@ bool Collegamento(HANDLE file) {
 
 namespace {
 
-// |nome| as the system's calls take a name.
-UNICODE_STRING NomeNt(std::wstring_view nome) {
-  UNICODE_STRING testo;
-  testo.Buffer = const_cast<PWSTR>(nome.data());
-  testo.Length = static_cast<USHORT>(nome.size() * sizeof(wchar_t));
-  testo.MaximumLength = testo.Length;
-  return testo;
+// |nome| as the system's calls take a name, in |*testo|. False, the last
+// error set, for a name longer than such a text holds (32,767 characters),
+// which would wrap round to a shorter name, another one.
+bool NomeNt(std::wstring_view nome, UNICODE_STRING* testo) {
+  constexpr std::size_t kMassimo = 0xFFFF / sizeof(wchar_t);
+  if (nome.size() > kMassimo) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  testo->Buffer = const_cast<PWSTR>(nome.data());
+  testo->Length = static_cast<USHORT>(nome.size() * sizeof(wchar_t));
+  testo->MaximumLength = testo->Length;
+  return true;
 }
 
 // False, with the last error as Win32 would set it, when |esito| failed.
@@ -119,6 +125,10 @@ bool SiLeggeComeScritto(std::wstring_view resto) {
 
 }  // namespace
 
+TTesto PercorsoDaAprire(const TTesto& percorso, std::size_t limite) {
+  return PercorsoDaAprire(percorso, Completo(percorso), limite);
+}
+
 TCartelle::~TCartelle() {
   for (const TVoce& voce : voci_) {
     if (voce.handle != nullptr) CloseHandle(voce.handle);
@@ -155,9 +165,7 @@ HANDLE TCartelle::Cartella(const TTesto& percorso) {
     // At MAX_PATH (for a folder, 12 characters less) and past it, where
     // only the prefixed form reaches unless the system is told to take
     // long paths.
-    if (aprire.size() >= MAX_PATH - 12) {
-      aprire = PercorsoEsteso(Completo(aprire));
-    }
+    aprire = PercorsoDaAprire(aprire, MAX_PATH - 12);
     handle = CreateFileW(aprire.c_str(), kAccesso | SYNCHRONIZE, kCondivisione,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr);
@@ -196,8 +204,11 @@ TPosto TCartelle::PostoNuovo(const TTesto& nome) {
 
 HANDLE ApriIn(const TPosto& posto, ACCESS_MASK accesso, ULONG condivisione,
               ULONG disposizione, ULONG opzioni, ULONG attributi) {
-  if (posto.cartella == nullptr) return INVALID_HANDLE_VALUE;  // error kept
-  UNICODE_STRING nome = NomeNt(posto.nome);
+  UNICODE_STRING nome;
+  // The error kept, or set.
+  if (posto.cartella == nullptr || !NomeNt(posto.nome, &nome)) {
+    return INVALID_HANDLE_VALUE;
+  }
   OBJECT_ATTRIBUTES oggetto;
   InitializeObjectAttributes(&oggetto, &nome, OBJ_CASE_INSENSITIVE,
                              posto.cartella, nullptr);
@@ -231,6 +242,8 @@ DWORD AttributiDi(const TPosto& posto) {
 }
 
 DWORD AttributiElencati(const TPosto& posto) {
+  UNICODE_STRING maschera;
+  if (!NomeNt(posto.nome, &maschera)) return INVALID_FILE_ATTRIBUTES;
   // A handle of its own: the first listing of a handle fixes its mask.
   HANDLE cartella =
       ApriIn(TPosto{posto.cartella, L""}, FILE_LIST_DIRECTORY,
@@ -242,7 +255,6 @@ DWORD AttributiElencati(const TPosto& posto) {
       static_cast<FILE_INFORMATION_CLASS>(1);
   alignas(FILE_DIRECTORY_INFORMATION) unsigned char
       voce[sizeof(FILE_DIRECTORY_INFORMATION) + 256 * sizeof(wchar_t)];
-  UNICODE_STRING maschera = NomeNt(posto.nome);
   IO_STATUS_BLOCK stato;
   const bool trovata = Riuscito(NtQueryDirectoryFile(
       cartella, nullptr, nullptr, nullptr, &stato, voce, sizeof voce,

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,11 @@ class TCartelle {
   };
   std::vector<TVoce> voci_;
 };
+
+// |percorso| in the form that the calls that take a path reach it by, a
+// full path of |limite| characters or more in its \\?\ form
+// (PercorsoDaAprire).
+TTesto PercorsoDaAprire(const TTesto& percorso, std::size_t limite);
 
 // Opens |posto| relative to its folder, as CreateFileW opens a path:
 // |accesso| (SYNCHRONIZE added), |condivisione|, |disposizione| (FILE_OPEN,

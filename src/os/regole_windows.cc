@@ -71,6 +71,12 @@ TTesto PercorsoEsteso(TVistaTesto percorso) {
   return esteso;
 }
 
+TTesto PercorsoDaAprire(TVistaTesto scritto, TVistaTesto completo,
+                        std::size_t limite) {
+  if (completo.size() < limite) return TTesto(scritto);
+  return PercorsoEsteso(completo);
+}
+
 bool NomeConFlusso(TVistaTesto nome) {
   // A drive's colon: C: at the start, or after \\?\ or \\.\.
   std::size_t da = 0;

@@ -4,6 +4,7 @@
 #ifndef TOLBEX_OS_REGOLE_WINDOWS_H_
 #define TOLBEX_OS_REGOLE_WINDOWS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "os/testo.h"
@@ -39,6 +40,16 @@ int AttesaPerRitentare(std::uint32_t errore, int tentativo);
 // \\?\UNC\server\share\a. A path that has its prefix already, or names a
 // device (\\.\), is left as it is.
 TTesto PercorsoEsteso(TVistaTesto percorso);
+
+// The path by which a folder or a file given as |scritto| is opened,
+// |completo| being its full path (GetFullPathNameW's): |scritto| itself
+// while the full path stays short of |limite| characters (MAX_PATH, less
+// what a folder's path must leave for a name), else the full path in its
+// \\?\ form (PercorsoEsteso), which alone goes past MAX_PATH where the
+// system is not told to take long paths. The full path's length is what
+// counts: a short relative name under a long current folder goes past it.
+TTesto PercorsoDaAprire(TVistaTesto scritto, TVistaTesto completo,
+                        std::size_t limite);
 
 // True when |nome| holds a colon that is not its drive's (C:, \\?\C:): on
 // Windows "a:b" names the stream b of the file a, so such a name would

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ios>
+#include <string>
 
 #include "os/testo.h"
 
@@ -93,8 +94,34 @@ TEST(RegoleWindowsTest, LongPathPrefix) {
   }
 }
 
-// A colon past the drive's would name a stream: questo_12:30.txt is the
-// stream 30.txt of a file questo_12.
+// The full path's length decides whether the \\?\ form is needed: a
+// short relative name under a long current folder goes past MAX_PATH too.
+TEST(RegoleWindowsTest, TheFullPathDecidesTheLongForm) {
+  const std::string lunga = "C:\\" + std::string(250, 'c');
+  const struct {
+    std::string scritto, completo, aperto;
+  } casi[] = {
+      {"a.txt", "C:\\dati\\a.txt", "a.txt"},
+      {"a.txt", lunga + "\\a.txt", "\\\\?\\" + lunga + "\\a.txt"},
+      {lunga.substr(3) + "\\a", lunga + "\\a", "\\\\?\\" + lunga + "\\a"},
+      {"\\\\srv\\s\\" + std::string(250, 's'),
+       "\\\\srv\\s\\" + std::string(250, 's'),
+       "\\\\?\\UNC\\srv\\s\\" + std::string(250, 's')},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(PercorsoDaAprire(TestoUtf8(caso.scritto),
+                               TestoUtf8(caso.completo), 248),
+              TestoUtf8(caso.aperto))
+        << caso.scritto;
+  }
+  // At the limit itself, the long form.
+  const std::string al_limite = "C:\\" + std::string(245, 'x');
+  EXPECT_EQ(PercorsoDaAprire(TestoUtf8("x"), TestoUtf8(al_limite), 248),
+            TestoUtf8("\\\\?\\" + al_limite));
+  EXPECT_EQ(PercorsoDaAprire(TestoUtf8("x"), TestoUtf8(al_limite.substr(1)), 248),
+            TestoUtf8("x"));
+}
+
 // The statuses after which a rename by the newer class is tried again by
 // the older one: those that say the class or its flags are unknown, the
 // invalid device request of file systems of other makers among them; not
@@ -147,6 +174,8 @@ TEST(RegoleWindowsTest, DevicesNames) {
   }
 }
 
+// A colon past the drive's would name a stream: questo_12:30.txt is the
+// stream 30.txt of a file questo_12.
 TEST(RegoleWindowsTest, ColonsThatNameAStream) {
   const struct {
     const char* nome;

@@ -89,8 +89,10 @@ class SistemaWindows final : public TSistema {
     // placeholder, a deduplicated file), is copied and its source removed
     // by the steps that check it.
     if (!collegamento) return TEsito::kAltroVolume;
-    // A link: the system's own copy moves it as a link, by its paths.
-    if (MoveFileExW(origine.c_str(), nome.c_str(),
+    // A link: the system's own copy moves it as a link, by its paths,
+    // long ones in the form that reaches past MAX_PATH.
+    if (MoveFileExW(PercorsoDaAprire(origine, MAX_PATH).c_str(),
+                    PercorsoDaAprire(nome, MAX_PATH).c_str(),
                     (sostituendo ? MOVEFILE_REPLACE_EXISTING : 0) |
                         MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       return TEsito::kFatto;

@@ -160,5 +160,16 @@ TEST_F(FileSystemTest, APathPastMaxPath) {
   EXPECT_EQ(Leggi(estesa / "questo_001.txt"), "dati");
 }
 
+// A name longer than the system's calls take (32,767 characters, which
+// -d's expansions can pass) is found nowhere: the text that holds it would
+// wrap round to a shorter name, here "ab", which is another file.
+TEST_F(FileSystemTest, ANamePastWhatTheSystemTakes) {
+  Scrivi("ab", "altro");
+  const TTesto lungo = Nome(("ab" + std::string(32768, 'c')).c_str());
+  EXPECT_FALSE(sistema_.EsisteFile(lungo));
+  EXPECT_FALSE(Copia(Nome("ab"), lungo));
+  EXPECT_EQ(Voci(), std::vector<std::string>{"ab"});
+}
+
 }  // namespace
 }  // namespace tolbex
