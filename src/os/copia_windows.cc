@@ -7,6 +7,7 @@
 #include "os/copia_windows.h"
 
 #include <windows.h>
+#include <winioctl.h>
 #include <winternl.h>
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/regole_windows.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -28,25 +30,125 @@ extern "C" NTSTATUS NTAPI NtSetEaFile(HANDLE file, PIO_STATUS_BLOCK stato,
 
 namespace tolbex {
 
-bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
-               TAvanzamento* avanzamento) {
-  auto resto = totale;
-  if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
-  constexpr DWORD kBlocco = 1 << 20;
-  std::vector<char> blocco(kBlocco);
-  while (resto > 0) {
-    const DWORD volere = resto < kBlocco ? static_cast<DWORD>(resto) : kBlocco;
-    DWORD letti = 0;
-    if (!ReadFile(da, blocco.data(), volere, &letti, nullptr)) return false;
-    if (letti == 0) break;
+namespace {
+
+// Copies |lunghezza| bytes from where |da| stands to where |a| stands,
+// through |blocco|, telling |avanzamento| (when not null) how far the copy
+// of |totale| bytes is, |gia| of them behind. |*letti| is told how many were
+// read: fewer where the source ends sooner.
+bool CopiaTratto(HANDLE da, HANDLE a, std::uint64_t lunghezza,
+                 std::vector<char>* blocco, std::uint64_t gia,
+                 std::uint64_t totale, TAvanzamento* avanzamento,
+                 std::uint64_t* letti) {
+  *letti = 0;
+  while (*letti < lunghezza) {
+    const std::uint64_t resto = lunghezza - *letti;
+    const DWORD volere = resto < blocco->size() ? static_cast<DWORD>(resto)
+                                                : static_cast<DWORD>(
+                                                      blocco->size());
+    DWORD presi = 0;
+    if (!ReadFile(da, blocco->data(), volere, &presi, nullptr)) return false;
+    if (presi == 0) break;
     DWORD scritti = 0;
-    if (!WriteFile(a, blocco.data(), letti, &scritti, nullptr) ||
-        scritti != letti) {
+    if (!WriteFile(a, blocco->data(), presi, &scritti, nullptr) ||
+        scritti != presi) {
       return false;
     }
-    resto -= letti;
-    if (avanzamento != nullptr) avanzamento->Avanza(totale - resto, totale);
+    *letti += presi;
+    if (avanzamento != nullptr) avanzamento->Avanza(gia + *letti, totale);
   }
+  return true;
+}
+
+constexpr std::size_t kBlocco = std::size_t{1} << 20;
+
+// The stretches of the open |da| that hold data, in order, up to |totale|
+// bytes; false where its file system does not tell.
+bool TrattiAllocati(HANDLE da, std::uint64_t totale,
+                    std::vector<TTratto>* allocati) {
+  FILE_ALLOCATED_RANGE_BUFFER chiesto;
+  chiesto.FileOffset.QuadPart = 0;
+  chiesto.Length.QuadPart = static_cast<LONGLONG>(totale);
+  std::vector<FILE_ALLOCATED_RANGE_BUFFER> risposta(64);
+  for (;;) {
+    DWORD dimensione = 0;
+    const bool tutti = DeviceIoControl(
+        da, FSCTL_QUERY_ALLOCATED_RANGES, &chiesto, sizeof chiesto,
+        risposta.data(),
+        static_cast<DWORD>(risposta.size() * sizeof risposta[0]), &dimensione,
+        nullptr);
+    if (!tutti && GetLastError() != ERROR_MORE_DATA) return false;
+    const std::size_t n = dimensione / sizeof risposta[0];
+    for (std::size_t i = 0; i < n; ++i) {
+      allocati->push_back(
+          {static_cast<std::uint64_t>(risposta[i].FileOffset.QuadPart),
+           static_cast<std::uint64_t>(risposta[i].Length.QuadPart)});
+    }
+    if (tutti) return true;
+    if (n == 0) return false;
+    // More than fit: asked again from the end of the last one.
+    const std::uint64_t fine = allocati->back().inizio +
+                               allocati->back().lunghezza;
+    if (fine >= totale) return true;
+    chiesto.FileOffset.QuadPart = static_cast<LONGLONG>(fine);
+    chiesto.Length.QuadPart = static_cast<LONGLONG>(totale - fine);
+  }
+}
+
+bool Sposta(HANDLE file, std::uint64_t dove) {
+  LARGE_INTEGER posizione;
+  posizione.QuadPart = static_cast<LONGLONG>(dove);
+  return SetFilePointerEx(file, posizione, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace
+
+bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
+               TAvanzamento* avanzamento) {
+  if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
+  std::vector<char> blocco(kBlocco);
+  std::uint64_t letti = 0;
+  return CopiaTratto(da, a, totale, &blocco, 0, totale, avanzamento, &letti);
+}
+
+bool CopiaRada(HANDLE da, HANDLE a, std::uint64_t totale,
+               TAvanzamento* avanzamento) {
+  std::vector<TTratto> allocati;
+  DWORD niente = 0;
+  if (!DeviceIoControl(a, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &niente,
+                       nullptr) ||
+      !TrattiAllocati(da, totale, &allocati)) {
+    return CopiaDati(da, a, totale, avanzamento);
+  }
+  return CopiaTratti(da, a, TrattiDaCopiare(allocati, totale), totale,
+                     avanzamento);
+}
+
+bool CopiaTratti(HANDLE da, HANDLE a, const std::vector<TTratto>& tratti,
+                 std::uint64_t totale, TAvanzamento* avanzamento) {
+  if (avanzamento != nullptr) avanzamento->Avanza(0, totale);
+  std::vector<char> blocco(kBlocco);
+  // The size it ends with: the source's, or where its reading ended.
+  std::uint64_t fine = totale;
+  for (const TTratto& tratto : tratti) {
+    std::uint64_t letti = 0;
+    if (!Sposta(da, tratto.inizio) || !Sposta(a, tratto.inizio) ||
+        !CopiaTratto(da, a, tratto.lunghezza, &blocco, tratto.inizio, totale,
+                     avanzamento, &letti)) {
+      return false;
+    }
+    if (letti < tratto.lunghezza) {
+      fine = tratto.inizio + letti;
+      break;
+    }
+  }
+  FILE_END_OF_FILE_INFO dimensione;
+  dimensione.EndOfFile.QuadPart = static_cast<LONGLONG>(fine);
+  if (!SetFileInformationByHandle(a, FileEndOfFileInfo, &dimensione,
+                                  sizeof dimensione)) {
+    return false;
+  }
+  if (avanzamento != nullptr) avanzamento->Avanza(totale, totale);
   return true;
 }
 

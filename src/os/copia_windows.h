@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "os/regole_windows.h"
 #include "os/sistema.h"
 #include "os/testo.h"
 
@@ -22,6 +23,21 @@ namespace tolbex {
 // |avanzamento|, when not null, how far it is.
 bool CopiaDati(HANDLE da, HANDLE a, std::uint64_t totale,
                TAvanzamento* avanzamento);
+
+// As CopiaDati, for a sparse |da|: |a| made sparse, and only the stretches
+// that hold data read and written, the holes between left holes, the size
+// set at the end. Where |a| cannot be made sparse (FAT, exFAT) or |da|'s
+// file system does not say where its data are, the whole data.
+bool CopiaRada(HANDLE da, HANDLE a, std::uint64_t totale,
+               TAvanzamento* avanzamento);
+
+// The copy CopiaRada makes once it knows the stretches of |da| to copy,
+// |tratti| (TrattiDaCopiare), on a sparse |a|: each of them read and
+// written where it is, and the size set to |totale|, or to where a
+// reading ended sooner (the source cut short meanwhile), the copy ending
+// there.
+bool CopiaTratti(HANDLE da, HANDLE a, const std::vector<TTratto>& tratti,
+                 std::uint64_t totale, TAvanzamento* avanzamento);
 
 // A named data stream of a file: its name, ":Zone.Identifier:$DATA" say,
 // and its size.

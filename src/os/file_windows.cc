@@ -76,11 +76,14 @@ class TOrigine {
   }
 
   // Writes the data of the source, up to the size it had when opened, to
-  // |file|, telling |avanzamento| (when not null) how far it is.
+  // |file|, a sparse source's holes left holes, telling |avanzamento| (when
+  // not null) how far it is.
   bool CopiaIn(HANDLE file, TAvanzamento* avanzamento) {
-    return CopiaDati(file_, file,
-                     static_cast<std::uint64_t>(dimensione_.QuadPart),
-                     avanzamento);
+    const auto totale = static_cast<std::uint64_t>(dimensione_.QuadPart);
+    if ((info_.FileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0) {
+      return CopiaRada(file_, file, totale, avanzamento);
+    }
+    return CopiaDati(file_, file, totale, avanzamento);
   }
 
   HANDLE handle() const { return file_; }

@@ -5,8 +5,10 @@
 
 #include "os/regole_windows.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "os/ascii.h"
 #include "os/testo.h"
@@ -122,6 +124,17 @@ bool ClasseIgnota(std::uint32_t stato) {
 bool CifraturaMantenuta(std::uint32_t origine, std::uint32_t nuovo) {
   constexpr std::uint32_t kCifrato = 0x4000;  // FILE_ATTRIBUTE_ENCRYPTED
   return (origine & kCifrato) == 0 || (nuovo & kCifrato) != 0;
+}
+
+std::vector<TTratto> TrattiDaCopiare(const std::vector<TTratto>& allocati,
+                                     std::uint64_t totale) {
+  std::vector<TTratto> tratti;
+  for (const TTratto& tratto : allocati) {
+    if (tratto.inizio >= totale || tratto.lunghezza == 0) continue;
+    tratti.push_back(
+        {tratto.inizio, std::min(tratto.lunghezza, totale - tratto.inizio)});
+  }
+  return tratti;
 }
 
 }  // namespace tolbex

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "os/testo.h"
 
@@ -79,6 +80,20 @@ bool ClasseIgnota(std::uint32_t stato);
 // and the copy, or the move across volumes, is refused, as the system's
 // own copy refuses it.
 bool CifraturaMantenuta(std::uint32_t origine, std::uint32_t nuovo);
+
+// A stretch of a file: where it begins and how long it is, in bytes.
+struct TTratto {
+  std::uint64_t inizio = 0;
+  std::uint64_t lunghezza = 0;
+
+  friend bool operator==(const TTratto&, const TTratto&) = default;
+};
+
+// What a copy of a sparse file |totale| bytes long reads and writes, from
+// the stretches its file system says hold data (FSCTL_QUERY_ALLOCATED_RANGES,
+// in order): those stretches, cut at |totale|; the rest are holes, left so.
+std::vector<TTratto> TrattiDaCopiare(const std::vector<TTratto>& allocati,
+                                     std::uint64_t totale);
 
 }  // namespace tolbex
 

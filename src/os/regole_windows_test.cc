@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ios>
 #include <string>
+#include <vector>
 
 #include "os/testo.h"
 
@@ -156,6 +157,26 @@ TEST(RegoleWindowsTest, AnEncryptedSourceNeedsAnEncryptedCopy) {
   for (const auto& caso : casi) {
     EXPECT_EQ(CifraturaMantenuta(caso.origine, caso.nuovo), caso.mantenuta)
         << std::hex << caso.origine << " " << caso.nuovo;
+  }
+}
+
+// A sparse file's copy reads what its file system holds, up to the size it
+// had: stretches past it (the file grew since) are cut or left out.
+TEST(RegoleWindowsTest, TheStretchesOfASparseCopy) {
+  const struct {
+    std::vector<TTratto> allocati;
+    std::uint64_t totale;
+    std::vector<TTratto> tratti;
+  } casi[] = {
+      {{}, 1 << 20, {}},
+      {{{0, 4096}, {1 << 16, 4096}}, 1 << 20, {{0, 4096}, {1 << 16, 4096}}},
+      {{{0, 1 << 20}}, 1000, {{0, 1000}}},
+      {{{0, 64}, {4096, 8192}, {1 << 20, 64}}, 8192, {{0, 64}, {4096, 4096}}},
+      {{{0, 0}, {4096, 64}}, 4096, {}},
+  };
+  for (const auto& caso : casi) {
+    EXPECT_EQ(TrattiDaCopiare(caso.allocati, caso.totale), caso.tratti)
+        << caso.totale;
   }
 }
 

@@ -7,12 +7,15 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "os/collocazione.h"
+#include "os/copia_windows.h"
 #include "os/processo.h"
 #include "os/sistema.h"
 #include "os/terminale.h"
@@ -169,6 +172,55 @@ TEST_F(FileSystemTest, ANamePastWhatTheSystemTakes) {
   EXPECT_FALSE(sistema_.EsisteFile(lungo));
   EXPECT_FALSE(Copia(Nome("ab"), lungo));
   EXPECT_EQ(Voci(), std::vector<std::string>{"ab"});
+}
+
+// A sparse file's copy holds its bytes, holes as zeros, and its size: by
+// the whole data where the file systems cannot tell its stretches (Wine),
+// else by those stretches, which the copy is given here, each read and
+// written where it is; a source that ends sooner than its stretches say
+// ends the copy there.
+TEST_F(FileSystemTest, ASparseCopyHoldsItsBytes) {
+  const std::string inizio = "inizio", fine = "fine";
+  constexpr std::uint64_t kBuco = std::uint64_t{3} << 20;
+  const std::uint64_t totale = kBuco + fine.size();
+  const std::string dati =
+      inizio + std::string(kBuco - inizio.size(), '\0') + fine;
+  Scrivi("rado", dati);
+  const struct {
+    const char* nome;
+    bool tratti;
+    std::vector<TTratto> dati;
+  } casi[] = {
+      {"no stretches told", false, {}},
+      {"its stretches", true, {{0, 6}, {kBuco, 4}}},
+      {"all of it a hole", true, {}},
+      {"a source shorter than its stretches", true, {{0, 6}, {kBuco, 64}}},
+      {"a copy that ends in a hole", true, {{0, 6}}},
+  };
+  for (const auto& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    HANDLE da = CreateFileW((cartella_ / "rado").c_str(), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE a = CreateFileW((cartella_ / "copia").c_str(),
+                           GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(da, INVALID_HANDLE_VALUE);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(caso.tratti ? CopiaTratti(da, a, caso.dati, totale, nullptr)
+                            : CopiaRada(da, a, totale, nullptr));
+    CloseHandle(da);
+    CloseHandle(a);
+    std::string atteso(dati.size(), '\0');
+    if (!caso.tratti) atteso = dati;
+    for (const TTratto& tratto : caso.dati) {
+      if (tratto.inizio >= dati.size()) continue;
+      atteso.replace(tratto.inizio, tratto.lunghezza,
+                     dati.substr(tratto.inizio, tratto.lunghezza));
+    }
+    const std::string copia = Leggi("copia");
+    EXPECT_EQ(copia.size(), dati.size());
+    EXPECT_TRUE(copia == atteso);
+  }
 }
 
 }  // namespace
