@@ -154,7 +154,11 @@ HANDLE TCartelle::Cartella(const TTesto& percorso) {
       base = &voce;
     }
   }
-  constexpr ACCESS_MASK kAccesso = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
+  // Passed through, not listed: a folder the user may add files to but not
+  // list (a drop box) is worked in too. Files are opened, looked at and
+  // renamed relative to it, which takes no listing; a listing of one name
+  // (AttributiElencati) opens a handle of its own.
+  constexpr ACCESS_MASK kAccesso = FILE_TRAVERSE;
   constexpr ULONG kCondivisione =
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE handle = nullptr;
