@@ -43,9 +43,9 @@ bool CopiaTratto(HANDLE da, HANDLE a, std::uint64_t lunghezza,
   *letti = 0;
   while (*letti < lunghezza) {
     const std::uint64_t resto = lunghezza - *letti;
-    const DWORD volere = resto < blocco->size() ? static_cast<DWORD>(resto)
-                                                : static_cast<DWORD>(
-                                                      blocco->size());
+    const DWORD volere = resto < blocco->size()
+                             ? static_cast<DWORD>(resto)
+                             : static_cast<DWORD>(blocco->size());
     DWORD presi = 0;
     if (!ReadFile(da, blocco->data(), volere, &presi, nullptr)) return false;
     if (presi == 0) break;
@@ -87,8 +87,8 @@ bool TrattiAllocati(HANDLE da, std::uint64_t totale,
     if (tutti) return true;
     if (n == 0) return false;
     // More than fit: asked again from the end of the last one.
-    const std::uint64_t fine = allocati->back().inizio +
-                               allocati->back().lunghezza;
+    const std::uint64_t fine =
+        allocati->back().inizio + allocati->back().lunghezza;
     if (fine >= totale) return true;
     chiesto.FileOffset.QuadPart = static_cast<LONGLONG>(fine);
     chiesto.Length.QuadPart = static_cast<LONGLONG>(totale - fine);

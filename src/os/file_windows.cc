@@ -155,17 +155,17 @@ class TNuovoFileWindows final : public TNuovoFile {
     // Encrypted as its source is (EFS), with the user's key.
     const DWORD cifrato =
         origine_->info().FileAttributes & FILE_ATTRIBUTE_ENCRYPTED;
-    nascosto_ = tolbex::CreaNascosto(TTesto(), [this, cartella,
-                                                cifrato](const TTesto& n) {
-      file_ = ApriIn(TPosto{cartella, n},
-                     FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
-                     FILE_CREATE, FILE_NON_DIRECTORY_FILE,
-                     FILE_ATTRIBUTE_HIDDEN | cifrato);
-      if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
-      if (Occupato(GetLastError())) return TEsito::kOccupato;
-      Annota(causa_, TFase::kCreazioneCopia);
-      return TEsito::kFallito;
-    });
+    nascosto_ = tolbex::CreaNascosto(
+        TTesto(), [this, cartella, cifrato](const TTesto& n) {
+          file_ = ApriIn(TPosto{cartella, n},
+                         FILE_GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                         FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                         FILE_ATTRIBUTE_HIDDEN | cifrato);
+          if (file_ != INVALID_HANDLE_VALUE) return TEsito::kFatto;
+          if (Occupato(GetLastError())) return TEsito::kOccupato;
+          Annota(causa_, TFase::kCreazioneCopia);
+          return TEsito::kFallito;
+        });
     if (file_ == INVALID_HANDLE_VALUE) return;
     // Opened relative to the file's handle. Where the file system holds no
     // streams, they are left behind, as the system's own copy leaves them.

@@ -119,8 +119,9 @@ TEST(RegoleWindowsTest, TheFullPathDecidesTheLongForm) {
   const std::string al_limite = "C:\\" + std::string(245, 'x');
   EXPECT_EQ(PercorsoDaAprire(TestoUtf8("x"), TestoUtf8(al_limite), 248),
             TestoUtf8("\\\\?\\" + al_limite));
-  EXPECT_EQ(PercorsoDaAprire(TestoUtf8("x"), TestoUtf8(al_limite.substr(1)), 248),
-            TestoUtf8("x"));
+  EXPECT_EQ(
+      PercorsoDaAprire(TestoUtf8("x"), TestoUtf8(al_limite.substr(1)), 248),
+      TestoUtf8("x"));
 }
 
 // The statuses after which a rename by the newer class is tried again by

@@ -201,9 +201,9 @@ TEST_F(FileSystemTest, ASparseCopyHoldsItsBytes) {
     SCOPED_TRACE(caso.nome);
     HANDLE da = CreateFileW((cartella_ / "rado").c_str(), GENERIC_READ, 0,
                             nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE a = CreateFileW((cartella_ / "copia").c_str(),
-                           GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
+    HANDLE a =
+        CreateFileW((cartella_ / "copia").c_str(), GENERIC_READ | GENERIC_WRITE,
+                    0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(da, INVALID_HANDLE_VALUE);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(caso.tratti ? CopiaTratti(da, a, caso.dati, totale, nullptr)
@@ -213,9 +213,9 @@ TEST_F(FileSystemTest, ASparseCopyHoldsItsBytes) {
     std::string atteso(dati.size(), '\0');
     if (!caso.tratti) atteso = dati;
     for (const TTratto& tratto : caso.dati) {
-      if (tratto.inizio >= dati.size()) continue;
-      atteso.replace(tratto.inizio, tratto.lunghezza,
-                     dati.substr(tratto.inizio, tratto.lunghezza));
+      const auto inizio = static_cast<std::size_t>(tratto.inizio);
+      const auto lunghezza = static_cast<std::size_t>(tratto.lunghezza);
+      atteso.replace(inizio, lunghezza, dati.substr(inizio, lunghezza));
     }
     const std::string copia = Leggi("copia");
     EXPECT_EQ(copia.size(), dati.size());
