@@ -34,13 +34,22 @@ namespace {
 
 // Whether |posto| still is the file |impronta| was taken of, unchanged
 // (the link itself, if it is one): kFatto; kOccupato when it is another
-// file, or none; kFallito, errno set, when it cannot be looked at.
-TEsito Intatto(const TPosto& posto, const TImpronta& impronta) {
+// file, or none; kFallito, errno set, when it cannot be looked at. By its
+// times too where |tempi| (a file rewritten to the same size); else by
+// who it is and its size, which tell an empty reservation that another
+// file replaced or that was written to, while some file systems set the
+// times of a file they close.
+TEsito Intatto(const TPosto& posto, const TImpronta& impronta, bool tempi) {
   struct stat st;
-  if (fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    return ImprontaDi(st) == impronta ? TEsito::kFatto : TEsito::kOccupato;
+  if (fstatat(posto.cartella, posto.nome, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? TEsito::kOccupato : TEsito::kFallito;
   }
-  return errno == ENOENT ? TEsito::kOccupato : TEsito::kFallito;
+  TImpronta vista = ImprontaDi(st);
+  if (!tempi) {
+    vista.cambiamento = impronta.cambiamento;
+    vista.scrittura = impronta.scrittura;
+  }
+  return vista == impronta ? TEsito::kFatto : TEsito::kOccupato;
 }
 
 bool HaLettere(std::string_view nome) {
@@ -133,7 +142,7 @@ class SistemaLinux final : public TSistema {
   }
 
   TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override {
-    const TEsito esito = Intatto(cartelle_.Posto(nome), riserva);
+    const TEsito esito = Intatto(cartelle_.Posto(nome), riserva, false);
     if (esito == TEsito::kFallito) Causa()->Annota(TFase::kNome, errno);
     return esito;
   }
@@ -141,7 +150,7 @@ class SistemaLinux final : public TSistema {
   // Two system calls apart: a file renamed onto the name between them goes.
   void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override {
     const TPosto posto = cartelle_.Posto(nome);
-    if (Intatto(posto, riserva) == TEsito::kFatto) {
+    if (Intatto(posto, riserva, false) == TEsito::kFatto) {
       unlinkat(posto.cartella, posto.nome, 0);
     }
   }
@@ -155,7 +164,7 @@ class SistemaLinux final : public TSistema {
   bool RimuoviSeIntatto(const TTesto& nome,
                         const TImpronta& impronta) override {
     const TPosto posto = cartelle_.Posto(nome);
-    const TEsito intatto = Intatto(posto, impronta);
+    const TEsito intatto = Intatto(posto, impronta, true);
     if (intatto == TEsito::kFallito) {
       Causa()->Annota(TFase::kRimozioneOrigine, errno);
       return false;
