@@ -111,9 +111,14 @@ TEST(ProgressivoTest, AListingFindsWhatProbesFind) {
     SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(c.fino_a));
     std::vector<TTesto> risultati;
     std::vector<int> sonde;
-    for (bool elenca : {false, true}) {
+    // Probed; listed; listed the largest number first, as a folder that
+    // lists its newest names first does, so that the table the listing
+    // fills meets its largest number before any other.
+    for (int modo : {0, 1, 2}) {
+      const bool elenca = modo != 0;
       TSistemaFinto sistema;
       sistema.elenca = true;
+      sistema.elenco_inverso = modo == 2;
       sistema.costo_sonda = elenca ? 3'001 : 3'000;  // ns, the threshold
       const TTesto nome = TestoUtf8(c.nome);
       Numera(&sistema, nome, c.fino_a);
@@ -131,6 +136,7 @@ TEST(ProgressivoTest, AListingFindsWhatProbesFind) {
       EXPECT_EQ(sistema.elenchi, elenca ? 1 : 0);
     }
     EXPECT_EQ(risultati[1], risultati[0]);
+    EXPECT_EQ(risultati[2], risultati[0]);
     // 8 probes, then only the links are probed (one at most twice: on
     // the way up and on the way down).
     EXPECT_LE(sonde[1], 8 + 2 * static_cast<int>(c.collegamenti.size()));

@@ -339,7 +339,11 @@ bool TSistemaFinto::ElencaCartella(const TTesto& cartella,
   *maiuscole = ignora_maiuscole ? TMaiuscole::kIgnorate : TMaiuscole::kDistinte;
   int nella_parte = 0;
   std::size_t parte = 0;
-  for (const auto& [nome, voce] : voci) {
+  std::vector<const std::pair<const TTesto, TVoce>*> in_ordine;
+  for (const auto& voce : voci) in_ordine.push_back(&voce);
+  if (elenco_inverso) std::reverse(in_ordine.begin(), in_ordine.end());
+  for (const auto* elencata : in_ordine) {
+    const auto& [nome, voce] = *elencata;
     if (CartellaDi(nome) != cartella || voce.fuori_elenco) continue;
     if (nella_parte == 0 && parte < costo_parti.size()) {
       nanosecondi += costo_parti[parte];

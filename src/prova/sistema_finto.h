@@ -136,6 +136,7 @@ class TSistemaFinto final : public TSistema, public TTerminale {
   std::map<std::string, int> passo_di;
   int righe_nei_passi = 0;        // calls of MostraRiga with a step under way
   bool elenca = false;            // whether folders can be listed
+  bool elenco_inverso = false;    // listed last name first, as tmpfs lists
   bool ignora_maiuscole = false;  // names are found whatever their case
   int elenchi = 0;                // calls of ElencaCartella
   // A listing's parts: how many entries each holds, how far each entry
