@@ -252,6 +252,42 @@ else
   cd .. && rm -r swap "$shm"
 fi
 
+# A folder of the new name that is missing at the run's first look stays
+# missing for the run: made meanwhile (by another user, or as a link to a
+# folder elsewhere) while the run is held right after that look (the signal
+# strace sends at the call stops it as the call returns), it is never
+# reached, and the copy fails with nothing made there.
+if [ "$windows" = 1 ]; then
+  : # said above
+elif ! command -v strace >/dev/null; then
+  echo "skipped: a folder made after the run's first look (no strace here)"
+else
+  mkdir late && cd late || exit 1
+  printf 'late\n' >q.txt
+  strace -f -qq -o "$work/late.trace" "$tool" -c "-d'e/x'" q.txt >/dev/null
+  # "NAME N": the first look at q_e, which fails.
+  next=$(awk '{ sub(/^[0-9]+ +/, "") }
+       /^[a-z_0-9]+\(/ {
+         name = $0; sub(/\(.*/, "", name); n[name]++
+         if (/"q_e"/ && / = -1 ENOENT/) { print name, n[name]; exit } }' \
+    "$work/late.trace")
+  make_late() { mkdir q_e; }
+  held make_late -e trace="${next% *}" \
+    -e inject="${next% *}:signal=STOP:when=${next#* }" \
+    -- "$tool" -c "-d'e/x'" q.txt >"$out" 2>"$err"
+  if [ -z "$next" ] || [ "$held" != 1 ]; then
+    fail "a folder made after the first look: not held ($next)"
+  elif [ "$rc" = 0 ] && printf 'Errore durante la copia in "q_e/x.txt".%s' \
+    "$nl$nl" | cmp -s - "$out" &&
+    [ -z "$(ls -A q_e)" ] && [ "$(ls -A | xargs)" = "q.txt q_e" ]; then
+    ok
+  else
+    fail "a folder made after the first look: exit code $rc, $(head -c 200 \
+      "$out"), $(ls -A . q_e | xargs)"
+  fi
+  cd .. && rm -r late "$work/late.trace"
+fi
+
 # The same by another user, as an attack would come: in a folder that all
 # may write (1777, as /tmp), root runs the tool 100 times on d/questo.txt
 # for each of three kinds of run while an ordinary user turns "d", a link

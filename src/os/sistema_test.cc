@@ -600,6 +600,20 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
   EXPECT_EQ(Leggi("d/bersaglio.txt"), "vecchio");
 }
 
+// A folder that is missing when the run first looks in it stays missing
+// for the run: one made there meanwhile (another user's, or a link to a
+// folder elsewhere) is never reached, and nothing is made in it.
+TEST_F(FileSystemTest, AFolderMissingAtFirstStaysMissingForTheRun) {
+  Scrivi("a.txt", "dati");
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("e/a_x.txt")));
+  fs::create_directory(cartella_ / "e");
+  EXPECT_FALSE(sistema_.EsisteFile(Nome("e/a_x.txt")));
+  EXPECT_FALSE(Copia(Nome("a.txt"), Nome("e/a_x.txt")));
+  EXPECT_FALSE(Sposta(Nome("a.txt"), Nome("e/a_x.txt")));
+  EXPECT_EQ(Voci(cartella_ / "e"), std::vector<std::string>{});
+  EXPECT_EQ(Leggi("a.txt"), "dati");
+}
+
 TEST_F(FileSystemTest, MoveNeverReplaces) {
   Scrivi("a", "nuovo");
   Scrivi("b", "vecchio");
