@@ -571,6 +571,14 @@ if [ "$windows" != 1 ]; then
   report EInOutError 'I/O error 28.'; expect "usage on /dev/full" 1 "" "$rep"
   "$tool" -n -c >/dev/full 2>"$err"; rc=$?; : >"$out"
   report EInOutError 'I/O error 28.'; expect "short run on /dev/full" 1 "" "$rep"
+  # The program's own file name goes into the report as a name goes into
+  # the other lines: a control character in it is a "?".
+  mkdir bin.esc && cp "$tool" "bin.esc/tol"$'\e'"[2Jbex"
+  "bin.esc/tol"$'\e'"[2Jbex" >/dev/full 2>"$err"; rc=$?; : >"$out"
+  printf -v rep 'Exception EInOutError in module tol?[2Jbex at XXXXXXXX.\r\n%s\r\n\r\n' \
+    'I/O error 28.'
+  expect "an escape in the program's name" 1 "" "$rep"
+  rm -r bin.esc
 
   # A pipe whose reader has gone: the FIFO is opened for reading and writing,
   # a writer is added, and the first descriptor, the only reader, is closed.

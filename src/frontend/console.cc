@@ -246,7 +246,7 @@ void ScriviOpzioniIgnote(TTerminale* terminale,
 void RiportaErrore(TConsole* console, const Exception& e) {
   auto scrivi = [console](const Exception& errore) {
     ScriviRigaErrore(console->terminale(),
-                     TestoRapporto(errore, NomeProgramma(),
+                     TestoRapporto(errore, NomeMostrabile(NomeProgramma()),
                                    PosizioneNelProgramma(errore.Indirizzo())),
                      TPaginaCodice::kOemSistema);
   };

@@ -47,6 +47,13 @@ enum class TPaginaCodice {
 // garble nor drive the terminal.
 std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina);
 
+// |nome| with what InPaginaCodice turns into "?" for a line that shows a
+// name (k850) so turned already, in native text: for a name that goes into
+// a line written in another code page (the error report's), which then
+// can neither garble nor drive the terminal either. Windows: |nome| as it
+// is, as its names hold no control characters.
+TTesto NomeMostrabile(const TTesto& nome);
+
 // True when |codice|, an error code of a console write, means that access
 // was denied (Windows: 5; Linux: EACCES, EPERM).
 bool CodiceAccessoNegato(int codice);

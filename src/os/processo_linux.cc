@@ -102,6 +102,8 @@ std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina) {
   return testo;
 }
 
+TTesto NomeMostrabile(const TTesto& nome) { return Utf8Pulito(nome); }
+
 bool CodiceAccessoNegato(int codice) {
   return codice == EACCES || codice == EPERM;
 }

@@ -67,6 +67,8 @@ std::string InPaginaCodice(const TTesto& testo, TPaginaCodice pagina) {
   return risultato;
 }
 
+TTesto NomeMostrabile(const TTesto& nome) { return nome; }
+
 bool CodiceAccessoNegato(int codice) { return codice == ERROR_ACCESS_DENIED; }
 
 TTesto NomeProgramma() {
