@@ -463,10 +463,19 @@ else
   why "a folder that is not there" \
     "Errore durante la copia in \"a_x/y.log\".$nl$nl" \
     "Errore creando il nuovo file: $reason.$cr" "${run[@]}" -c "-d'x/y'" a.log
-  why "names and options passed over" \
+  why "names and options passed over, and a source that is not there" \
     "Errore: \"manca.log\" non trovato o non accessibile.$nl$nl" \
-    "Conta solo l'ultimo nome; ignorati: \"a.log\", \"z.log\".${cr}Opzioni sconosciute, ignorate: -x, --help.$cr" \
+    "Errore aprendo il file di origine: $reason.${cr}Conta solo l'ultimo nome; ignorati: \"a.log\", \"z.log\".${cr}Opzioni sconosciute, ignorate: -x, --help.$cr" \
     "${run[@]}" -x a.log --help -n z.log manca.log
+  why "a source whose folder is not there" \
+    "Errore: \"manca/a.log\" non trovato o non accessibile.$nl$nl" \
+    "Errore aprendo il file di origine: $reason.$cr" "${run[@]}" -n manca/a.log
+  mkdir cartella.log
+  why "a folder for the source" \
+    "Errore: \"cartella.log\" non trovato o non accessibile.$nl$nl" \
+    "Errore aprendo il file di origine: l'origine non risulta un file regolare.$cr" \
+    "${run[@]}" -n cartella.log
+  rmdir cartella.log
   if [ "$windows" != 1 ]; then
     mkfifo tubo.log
     why "a source that is no regular file" \

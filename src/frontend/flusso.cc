@@ -80,9 +80,11 @@ void LeggiArgomenti(TConsole* console, const std::vector<TTesto>& argomenti,
   }
 }
 
-// Step 3: the source must be there.
-void CercaOrigine(TSistema* sistema, TConsole* console) {
+// Step 3: the source must be there. Why it is not goes to |*da_dire|.
+void CercaOrigine(TSistema* sistema, TConsole* console, TDaDire* da_dire) {
   if (!sistema->EsisteFile(NomeFile)) {
+    sistema->PercheManca(NomeFile);
+    da_dire->causa = sistema->Causa()->Ultima();
     ScriviMessaggio(console, TMessaggio::kNonTrovato, NomeFile);
     Continua = false;
   }
@@ -223,7 +225,7 @@ TDaDire EseguiFlusso(TSistema* sistema, TFonteLocale* locale, TConsole* console,
     Continua = false;
   }
   if (Continua) LeggiArgomenti(console, argomenti, &da_dire);
-  if (Continua) CercaOrigine(sistema, console);
+  if (Continua) CercaOrigine(sistema, console, &da_dire);
   if (Continua) FaiNuovoNome(sistema, locale, console, &numero);
   if (Continua) GuardaBersaglio(sistema, console, &numero, &sostituisci);
   if (Continua)

@@ -187,12 +187,17 @@ class FlussoFileTest : public ::testing::Test {
   TDaDire da_dire_;  // what the last run left unsaid
 };
 
+// The outcome line says the source is not there; why goes to the terminal.
 TEST_F(FlussoFileTest, MissingSourceOrFolder) {
   EXPECT_EQ(Esegui({"-n", "manca.txt"}),
             "Errore: \"manca.txt\" non trovato o non accessibile.\r\n");
+  EXPECT_EQ(da_dire_.causa.fase, TFase::kAperturaOrigine);
+  EXPECT_EQ(da_dire_.causa.codice, 2);
   sistema_.AggiungiCartella("cartella");
   EXPECT_EQ(Esegui({"-n", "cartella"}),
             "Errore: \"cartella\" non trovato o non accessibile.\r\n");
+  EXPECT_EQ(da_dire_.causa.fase, TFase::kAperturaOrigine);
+  EXPECT_EQ(da_dire_.causa.rifiuto, TRifiuto::kNonRegolare);
   EXPECT_TRUE(sistema_.operazioni.empty());
 }
 

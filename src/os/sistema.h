@@ -293,6 +293,13 @@ class TSistema {
   // nothing is replaced by mistake. One probe is one attribute query.
   virtual bool EsisteFile(const TTesto& nome) = 0;
 
+  // Notes in Causa() why |nome| leads to no file, as EsisteFile found, for
+  // the source of a run (TFase::kAperturaOrigine): the system's code of the
+  // look that failed (the name or a folder of its path missing, no right
+  // to look, a link to nothing), or kNonRegolare for a folder. Nothing
+  // where it leads to a file by now.
+  virtual void PercheManca(const TTesto& nome) = 0;
+
   // --- the calls each system gives, for the order of a safe copy, move
   // and replacement in collocazione.cc
 

@@ -115,6 +115,17 @@ class SistemaLinux final : public TSistema {
     }
   }
 
+  void PercheManca(const TTesto& nome) override {
+    const TPosto posto = cartelle_.Posto(nome);
+    struct stat st;
+    if (posto.cartella < 0 ||
+        fstatat(posto.cartella, posto.nome, &st, 0) != 0) {
+      Causa()->Annota(TFase::kAperturaOrigine, errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      Causa()->Rifiuta(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
+    }
+  }
+
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
     const TPosto da = cartelle_.Posto(origine);

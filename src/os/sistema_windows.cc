@@ -55,6 +55,25 @@ class SistemaWindows final : public TSistema {
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
+  // A link to nothing tells why by the opening of what it leads to.
+  void PercheManca(const TTesto& nome) override {
+    const TPosto posto = cartelle_.Posto(nome);
+    const DWORD attributi = AttributiDi(posto);
+    if (attributi == INVALID_FILE_ATTRIBUTES) {
+      Annota(Causa(), TFase::kAperturaOrigine);
+    } else if ((attributi & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      Causa()->Rifiuta(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
+    } else if ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      HANDLE file = ApriIn(posto, FILE_GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                           FILE_NON_DIRECTORY_FILE);
+      if (file == INVALID_HANDLE_VALUE) {
+        Annota(Causa(), TFase::kAperturaOrigine);
+      } else {
+        CloseHandle(file);
+      }
+    }
+  }
+
   // Through the source's handle (the link itself, if it is one), renamed
   // into the folder found for |nome|.
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,

@@ -61,6 +61,15 @@ bool TSistemaFinto::EsisteFile(const TTesto& nome) {
   return voce != voci.end() && !voce->second.cartella;
 }
 
+void TSistemaFinto::PercheManca(const TTesto& nome) {
+  auto voce = Trova(nome);
+  if (voce == voci.end()) {
+    Causa()->Annota(TFase::kAperturaOrigine, 2);
+  } else if (voce->second.cartella) {
+    Causa()->Rifiuta(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
+  }
+}
+
 TTesto TSistemaFinto::Volume(const TTesto& nome) const {
   TTesto cartella = CartellaDi(nome);
   return altri_volumi.contains(cartella) ? cartella : TTesto();

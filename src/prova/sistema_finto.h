@@ -46,6 +46,9 @@ class TSistemaFinto final : public TSistema, public TTerminale {
   int ScriviUscita(std::string_view dati) override;
   void ScriviErrore(std::string_view dati) override { errore += dati; }
   bool EsisteFile(const TTesto& nome) override;
+  // A missing name is told by ENOENT's number on Linux (2), a folder as no
+  // regular file.
+  void PercheManca(const TTesto& nome) override;
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override;
   TEsito Riserva(const TTesto& nome, TImpronta* riserva) override;
@@ -191,6 +194,7 @@ class TSistemaInoltro : public TSistema {
   bool EsisteFile(const TTesto& nome) override {
     return reale_->EsisteFile(nome);
   }
+  void PercheManca(const TTesto& nome) override { reale_->PercheManca(nome); }
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override {
     return reale_->Rinomina(origine, nome, sostituendo);
