@@ -467,6 +467,11 @@ else
     "Errore: \"manca.log\" non trovato o non accessibile.$nl$nl" \
     "Errore aprendo il file di origine: $reason.${cr}Conta solo l'ultimo nome; ignorati: \"a.log\", \"z.log\".${cr}Opzioni sconosciute, ignorate: -x, --help.$cr" \
     "${run[@]}" -x a.log --help -n z.log manca.log
+  # -cn copies, its n passed over: to a.log itself, which is refused.
+  why "options joined" \
+    "Errore: Le opzioni indicate creano lo stesso file\"a.log\".$nl$nl" \
+    "Opzioni non unibili, lette solo per la prima lettera: -cn, -sX.$cr" \
+    "${run[@]}" -cn -sX a.log
   why "a source whose folder is not there" \
     "Errore: \"manca/a.log\" non trovato o non accessibile.$nl$nl" \
     "Errore aprendo il file di origine: $reason.$cr" "${run[@]}" -n manca/a.log

@@ -243,6 +243,15 @@ void ScriviOpzioniIgnote(TTerminale* terminale,
                opzioni, "-", "");
 }
 
+void ScriviOpzioniUnite(TTerminale* terminale,
+                        const std::vector<TTesto>& opzioni) {
+  ScriviElenco(terminale,
+               opzioni.size() == 1
+                   ? "Opzione non unibile, letta solo per la prima lettera: "
+                   : "Opzioni non unibili, lette solo per la prima lettera: ",
+               opzioni, "-", "");
+}
+
 void RiportaErrore(TConsole* console, const Exception& e) {
   auto scrivi = [console](const Exception& errore) {
     ScriviRigaErrore(console->terminale(),

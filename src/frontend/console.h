@@ -103,13 +103,16 @@ TTesto TestoCausa(const TCausa& causa);
 // code page; ScriviRimasto, that the data of an old target stayed under |nome|;
 // ScriviNomiIgnorati, that the file names |nomi| before the last were
 // ignored; ScriviOpzioniIgnote, that the options |opzioni| (as Scansiona
-// gives them) are unknown and were ignored; these three in code page 850,
-// which shows a name as the outcome line does.
+// gives them) are unknown and were ignored; ScriviOpzioniUnite, that the
+// options |opzioni| were read by their first letter only (OpzioniUnite);
+// these four in code page 850, which shows a name as the outcome line does.
 void ScriviCausa(TTerminale* terminale, const TCausa& causa);
 void ScriviRimasto(TTerminale* terminale, const TTesto& nome);
 void ScriviNomiIgnorati(TTerminale* terminale, const std::vector<TTesto>& nomi);
 void ScriviOpzioniIgnote(TTerminale* terminale,
                          const std::vector<TTesto>& opzioni);
+void ScriviOpzioniUnite(TTerminale* terminale,
+                        const std::vector<TTesto>& opzioni);
 
 // Ends a run after |e|, which nothing handled: writes out the buffer (if
 // that fails, the new failure is the one reported), then writes the report

@@ -74,6 +74,7 @@ void LeggiArgomenti(TConsole* console, const std::vector<TTesto>& argomenti,
                     TDaDire* da_dire) {
   Scansiona(argomenti, &NomeFile, &Opzioni, &da_dire->nomi);
   da_dire->ignote = OpzioniIgnote(Opzioni);
+  da_dire->unite = OpzioniUnite(Opzioni);
   if (NomeFile.empty()) {
     ScriviMessaggio(console, TMessaggio::kNomeMancante);
     Continua = false;
@@ -190,9 +191,9 @@ void OperazioneEMessaggio(TSistema* sistema, TConsole* console, TNumero* numero,
 // are, why the run failed, and what of the command line it ignored. The
 // terminal is asked for only when there is something to say.
 void DiAlTerminale(TTerminale* terminale, const TDaDire& da_dire) {
-  const bool niente = da_dire.rimasto.empty() &&
-                      da_dire.causa.fase == TFase::kNessuna &&
-                      da_dire.nomi.empty() && da_dire.ignote.empty();
+  const bool niente =
+      da_dire.rimasto.empty() && da_dire.causa.fase == TFase::kNessuna &&
+      da_dire.nomi.empty() && da_dire.ignote.empty() && da_dire.unite.empty();
   if (niente || terminale->LarghezzaTerminale() <= 0) return;
   if (!da_dire.rimasto.empty()) ScriviRimasto(terminale, da_dire.rimasto);
   if (da_dire.causa.fase != TFase::kNessuna) {
@@ -200,6 +201,7 @@ void DiAlTerminale(TTerminale* terminale, const TDaDire& da_dire) {
   }
   if (!da_dire.nomi.empty()) ScriviNomiIgnorati(terminale, da_dire.nomi);
   if (!da_dire.ignote.empty()) ScriviOpzioniIgnote(terminale, da_dire.ignote);
+  if (!da_dire.unite.empty()) ScriviOpzioniUnite(terminale, da_dire.unite);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ extern TOpzioni Opzioni;    // the option arguments
 struct TDaDire {
   std::vector<TTesto> nomi;  // the file names before the last, passed over
   TOpzioni ignote;           // the options it does not know, passed over
+  TOpzioni unite;  // known options with letters after them, passed over
   TTesto rimasto;  // where an old target's data stayed hidden, or empty
   TCausa causa;    // why the copy or rename failed; kNessuna otherwise
 };

@@ -96,6 +96,21 @@ TOpzioni OpzioniIgnote(const TOpzioni& opzioni) {
   return ignote;
 }
 
+TOpzioni OpzioniUnite(const TOpzioni& opzioni) {
+  TOpzioni unite;
+  for (const TTesto& opzione : opzioni) {
+    if (opzione.size() < 2) continue;
+    const bool senza_valore = std::any_of(
+        std::begin(kOpzioniNote), std::end(kOpzioniNote),
+        [&opzione](const TOpzioneNota& nota) {
+          return MinuscolaAscii(opzione[0]) == TCarattere(nota.lettera) &&
+                 !nota.valore;
+        });
+    if (senza_valore) unite.push_back(opzione);
+  }
+  return unite;
+}
+
 TTesto TrovaOpzione(const TOpzioni& opzioni, TCarattere lettera) {
   TTesto risultato;
   if (opzioni.empty()) {

@@ -55,6 +55,10 @@ void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
 // over without a word on standard output; "" (a "-" alone) among them.
 TOpzioni OpzioniIgnote(const TOpzioni& opzioni);
 
+// The entries of |opzioni| of a known letter that reads no value but that
+// go on after it ("nc": the "c" is passed over, options do not join).
+TOpzioni OpzioniUnite(const TOpzioni& opzioni);
+
 // The lower-cased text of the last option whose first character, lower-cased,
 // is |lettera| (compared as given); the empty text when there is none. With
 // an empty list: "n" when |lettera| lower-cased is "n", else the empty text,

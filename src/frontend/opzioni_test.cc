@@ -75,15 +75,22 @@ TEST(ScansionaTest, OptionsAndTheLastFileName) {
   EXPECT_EQ(opzioni, Testi({"n", "", "-n", "dYYYY"}));
 }
 
+// Names before the last, letters the tool does not know, and known letters
+// that read no value with more after them (options do not join; -d reads
+// on, its format).
 TEST(ScansionaTest, NamesBeforeTheLastAndUnknownLetters) {
   const struct {
-    std::vector<std::string> argomenti, nomi, opzioni;
+    std::vector<std::string> argomenti, nomi, opzioni, unite;
   } casi[] = {
-      {{"-n", "a.log"}, {}, {}},
-      {{"a.log", "b.log", "c.log"}, {"a.log", "b.log"}, {}},
-      {{"-x", "-N", "-dYY", "-C", "-sx", "a.log"}, {}, {"x"}},
-      {{"-", "--n", "-?", "a", "-q", "b"}, {"a"}, {"", "-n", "?", "q"}},
-      {{"-c", "-s"}, {}, {}},
+      {{"-n", "a.log"}, {}, {}, {}},
+      {{"a.log", "b.log", "c.log"}, {"a.log", "b.log"}, {}, {}},
+      {{"-x", "-N", "-dYY", "-C", "-sx", "a.log"}, {}, {"x"}, {"sx"}},
+      {{"-", "--n", "-?", "a", "-q", "b"}, {"a"}, {"", "-n", "?", "q"}, {}},
+      {{"-c", "-s"}, {}, {}, {}},
+      {{"-nc", "-Cs", "-d", "-dyyyy", "-n-s", "a"},
+       {},
+       {},
+       {"nc", "Cs", "n-s"}},
   };
   for (const auto& c : casi) {
     TTesto nome_file;
@@ -92,6 +99,7 @@ TEST(ScansionaTest, NamesBeforeTheLastAndUnknownLetters) {
     Scansiona(Testi(c.argomenti), &nome_file, &opzioni, &nomi);
     EXPECT_EQ(nomi, Testi(c.nomi)) << c.argomenti.size();
     EXPECT_EQ(OpzioniIgnote(opzioni), Testi(c.opzioni)) << c.argomenti.size();
+    EXPECT_EQ(OpzioniUnite(opzioni), Testi(c.unite)) << c.argomenti.size();
   }
 }
 
