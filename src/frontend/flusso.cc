@@ -40,7 +40,7 @@ constexpr int kRicercheNumero = 1000;
 // count) and after kRicercheNumero searches.
 class TNumero {
  public:
-  // |nome| with the first free number (AggiungiProgressivo).
+  // |nome| with the next number (AggiungiProgressivo).
   TTesto Primo(TSistema* sistema, const TTesto& nome) {
     senza_numero_ = nome;
     return AggiungiProgressivo(sistema, nome, kCifreProgressivo, &sondato_);

@@ -39,7 +39,7 @@ struct TOpzioneNota {
   const char* cosa;
 };
 inline constexpr TOpzioneNota kOpzioniNote[] = {
-    {'n', false, "inserts the first free progressive number"},
+    {'n', false, "inserts the next progressive number"},
     {'d', true, "inserts the date and time, in the format that follows"},
     {'c', false, "copies instead of renaming"},
     {'s', false, "replaces a target that exists"},

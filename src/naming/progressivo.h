@@ -9,10 +9,11 @@
 
 namespace tolbex {
 
-// The first free numbered name for |nome|: |nome| with "_" and a number of
+// The next numbered name for |nome|: |nome| with "_" and a number of
 // at least |cifre| hexadecimal digits inserted (InserisciSuffisso,
 // TestoEsadecimale), found by probing 1, 11, 21, ... up to the first
-// missing one and then counting down to the last existing one. Raises
+// missing one and then counting down to the last existing one (holes
+// below it are not filled). Raises
 // EIntOverflow should the counter pass 2^31 - 1.
 //
 // The probes, and what they ask |sistema|, are TSonde's (sonde.h): the
