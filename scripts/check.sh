@@ -107,9 +107,12 @@ passo() {
 # others go on.
 #
 # The static release build: everything on Linux, the heavy sections among
-# them, and the fixed-clock ones through the tool's dynamic twin.
+# them, and the fixed-clock ones through the tool's dynamic twin; then that
+# build installed as the README says, in a mount namespace of its own, and
+# the shells' completions met as a new user meets them.
 catena_release() {
-  passo release cmake --workflow --preset release
+  passo release cmake --workflow --preset release &&
+    passo "the source install" scripts/pacchetti.sh sorgente build/release
 }
 # The format and static checks, on the compile commands of the everyday
 # build (configured, nothing built).

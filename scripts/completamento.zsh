@@ -7,12 +7,20 @@
 # after "-d" it adds no space, after "-n" one (a tolbex function shows the
 # words typed); a second Tab lists the file names of the current folder,
 # which holds quello.txt and questo.txt. Exits 0 when all of it holds.
+# FOLDER "-": the interactive zsh reads its own start-up files, which turn
+# completion on, and finds the completion where its fpath leads.
 # Usage: zsh -f completamento.zsh FOLDER OPTIONS
 zmodload zsh/zpty || exit 1
-zpty z zsh -f -i
-zpty -w z "PS1='%% '; fpath=(${(q)1} \$fpath); autoload -Uz compinit
-  compinit -u -D; tolbex() { print -r -- \"ARGS:\$*:\" }
-  print PRON''TO"
+if [[ $1 == - ]]; then
+  zpty z zsh -i
+  zpty -w z "PS1='%% '; tolbex() { print -r -- \"ARGS:\$*:\" }
+    print PRON''TO"
+else
+  zpty z zsh -f -i
+  zpty -w z "PS1='%% '; fpath=(${(q)1} \$fpath); autoload -Uz compinit
+    compinit -u -D; tolbex() { print -r -- \"ARGS:\$*:\" }
+    print PRON''TO"
+fi
 zpty -r z out '*PRONTO*% '
 zpty -w -n z $'tolbex -\t'
 zpty -r z out '*sovrascrive*'

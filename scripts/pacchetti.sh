@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copyright 2026 The tolbex developers.
 # SPDX-License-Identifier: MIT
-# Checks the packages. Usage: pacchetti.sh debian | windows
+# Checks the packages. Usage: pacchetti.sh debian | windows | sorgente BUILD
 #
 # debian: builds the Debian package from a copy of the tree with
 # dpkg-buildpackage, as a distribution would (its unit tests and quick
@@ -11,6 +11,12 @@
 # the options and file names, and that a second build, from another
 # folder, at another time, with another umask, locale and time zone, gives
 # the same bytes.
+#
+# sorgente BUILD: BUILD installed by `cmake --install`, as the README says,
+# in a mount namespace of its own (the machine's /usr/local and /etc/fish
+# stay as they are), and the shells' completions met as a new user meets
+# them: each shell started clean, with its own start-up files, completes
+# "tolbex -".
 #
 # windows (after the Windows presets' workflows): each .zip holds
 # tolbex.exe, with the version in its resource and a manifest that takes
@@ -224,11 +230,85 @@ windows() {
   done
 }
 
+# installato_dentro BUILD WORK: within a mount namespace of its own, where
+# /usr/local and /etc/fish are folders of WORK (the machine's stay as they
+# are): BUILD installed by `cmake --install` with the prefix it was
+# configured with (/usr/local unless told), then a shell of each kind,
+# started as a new user starts it (env -i, a home with Debian's start-up
+# files: bash's and its profile from /etc/skel, a .zshrc that turns
+# completion on, nothing for fish), completes "tolbex -" with the options
+# the usage text offers.
+installato_dentro() {
+  local build=$1 work=$2 offerte casa
+  local pulito=(env -i "HOME=$work/casa" PATH=/usr/local/bin:/usr/bin:/bin
+    TERM=dumb)
+  mount -t tmpfs -o mode=0755 tolbex /usr/local &&
+    mkdir "$work/fish" && cp -a /etc/fish/. "$work/fish" &&
+    mount --bind "$work/fish" /etc/fish &&
+    cmake --install "$build" >"$work/install.log" || return 1
+  offerte=$(/usr/local/bin/tolbex | grep -o '\[-[a-z]' | cut -c2- | sort |
+    xargs)
+  casa=$work/casa
+  mkdir "$casa" && cp /etc/skel/.bashrc /etc/skel/.profile "$casa" &&
+    printf 'autoload -Uz compinit\ncompinit\n' >"$casa/.zshrc" &&
+    cd "$casa" && : >questo.txt && : >quello.txt || return 1
+  # bash-completion, which Debian's .bashrc for a new user loads, finds the
+  # completion at the first Tab, as its loader here; root's .bashrc
+  # (base-files') loads it once given the line the README gives.
+  mkdir "$work/radice" && cp /usr/share/base-files/dot.bashrc \
+    "$work/radice/.bashrc" &&
+    echo '. /usr/share/bash-completion/bash_completion' >>"$work/radice/.bashrc" ||
+    return 1
+  local bash_completa='
+    _completion_loader tolbex
+    COMP_WORDS=(tolbex -) COMP_CWORD=1 COMP_LINE="tolbex -" COMP_POINT=8
+    COMPREPLY=()
+    "$(complete -p tolbex | sed -E "s/.*-F ([^ ]+) .*/\1/")" tolbex - tolbex
+    [ "$(printf "%s\n" "${COMPREPLY[@]}" | sort | xargs)" = "$1" ]'
+  "${pulito[@]/#HOME=*/HOME=$work/radice}" bash -i -c \
+    "$bash_completa" bash "$offerte" 2>/dev/null || {
+    echo "installed by cmake: bash, as root with the README's line, does not" \
+      "complete tolbex -" >&2
+    return 1
+  }
+  "${pulito[@]}" bash -i -c "$bash_completa" bash "$offerte" 2>/dev/null || {
+    echo "installed by cmake: bash, as a new user, does not complete tolbex -" >&2
+    return 1
+  }
+  "${pulito[@]}" timeout 120 zsh -f "$here/scripts/completamento.zsh" - \
+    "$offerte" || {
+    echo "installed by cmake: zsh, as a new user, does not complete tolbex -" >&2
+    return 1
+  }
+  [ "$("${pulito[@]}" fish -l -c 'complete -C "tolbex -"' |
+    sed 's/\t.*//' | sort | xargs)" = "$offerte" ] || {
+    echo "installed by cmake: fish, as a new user, does not complete tolbex -" >&2
+    return 1
+  }
+  echo "installed by cmake --install to $(grep -m1 -o '/usr/local/[a-z]*' \
+    "$work/install.log"): bash, zsh and fish, started as a new user" \
+    "starts them, complete tolbex -"
+}
+
+# sorgente BUILD: the tool built in BUILD, installed as the README says,
+# as a newcomer then meets it (installato_dentro). Root only: it mounts.
+sorgente() {
+  if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null; then
+    echo "skipped: the completions of the source install (it mounts a" \
+      "/usr/local of its own: root only, with unshare)"
+    return 0
+  fi
+  unshare -m --propagation private bash -c "here=$(printf '%q' "$here")
+    $(declare -f installato_dentro)
+    installato_dentro \"\$@\"" sorgente "$(realpath "$1")" "$work"
+}
+
 case ${1-} in
   debian) debian ;;
   windows) windows ;;
+  sorgente) sorgente "$2" ;;
   *)
-    echo "usage: pacchetti.sh debian | windows" >&2
+    echo "usage: pacchetti.sh debian | windows | sorgente BUILD" >&2
     exit 2
     ;;
 esac
