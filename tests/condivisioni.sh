@@ -107,6 +107,41 @@ for ((p = 0; p < ${#names[@]}; p++)); do
     fail "$name: two loops of copies: $done_runs done, $distinct names, $files files"
   rm -f "$dir"/q*.txt "$work/loop1" "$work/loop2"
 
+  # Where a name is reserved and renamed over (no exclusive rename, no hard
+  # links), the reservation is told from another file by who it is; sshfs
+  # tells a file by a number that lasts only while the kernel keeps it,
+  # and keeps it while it is open. The run is held just before it looks at
+  # the reservation again, the kernel's caches dropped there: the copy
+  # takes the name, and nothing else is left.
+  if [ "$name" = sshfs_nolink ] && command -v strace >/dev/null; then
+    printf 'source\n' >"$dir/q.txt"
+    strace -f -qq -o "$work/riserva.trace" "$tool" -c -n "$dir/q.txt" >/dev/null
+    rm -f "$dir/q_001.txt"
+    # "NAME N": the call before the first look at q_001.txt after it was
+    # made by an exclusive create.
+    at=$(awk '{ sub(/^[0-9]+ +/, "") }
+         /^[a-z_0-9]+\(/ {
+           name = $0; sub(/\(.*/, "", name); n[name]++
+           if (made && /"q_001\.txt"/ && name ~ /stat/) { print last; exit }
+           if (/"q_001\.txt"/ && /O_EXCL/ && !/ = -1/) made = 1
+           last = name " " n[name] }' "$work/riserva.trace")
+    drop_caches() { sync && echo 2 >/proc/sys/vm/drop_caches; }
+    held drop_caches -e trace="${at% *}" \
+      -e inject="${at% *}:signal=STOP:when=${at#* }" \
+      -- "$tool" -c -n "$dir/q.txt" >"$out" 2>"$err"
+    if [ -z "$at" ] || [ "$held" != 1 ]; then
+      fail "$name: the reservation, caches dropped: not held ($at)"
+    elif [ "$rc" = 0 ] && printf '%s%s' "$(copied "$dir/q_001.txt")" \
+      "$nl$nl" | cmp -s - "$out" &&
+      [ "$(ls -A "$dir" | xargs)" = "q.txt q_001.txt" ]; then
+      ok
+    else
+      fail "$name: the reservation, caches dropped at $at: $(head -n 1 \
+        "$out"), $(ls -A "$dir" | xargs)"
+    fi
+    rm -f "$dir"/q*.txt "$work/riserva.trace"
+  fi
+
   # A replacing move from another file system (/dev/shm) onto the place.
   printf 'new\n' >"$shm/a.txt"
   printf 'old\n' >"$dir/t.txt"

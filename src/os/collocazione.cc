@@ -75,16 +75,16 @@ TEsito SenzaSostituire(TSistema* sistema, const TTesto& nome,
   TEsito esito = nomina(false);
   if (esito != TEsito::kInPiuPassi) return esito;
   TPasso passo(sistema);
-  TImpronta riserva;
-  esito = sistema->Riserva(nome, &riserva);
+  esito = sistema->Riserva(nome);
   if (esito != TEsito::kFatto) return esito;
-  esito = sistema->GuardaRiserva(nome, riserva);
+  esito = sistema->GuardaRiserva(nome);
   if (esito == TEsito::kFatto && nomina(true) == TEsito::kFatto) {
+    sistema->LasciaRiserva(nome, false);
     return TEsito::kFatto;
   }
-  if (esito == TEsito::kOccupato) return esito;
-  sistema->TogliRiserva(nome, riserva);
-  return TEsito::kFallito;
+  // Another's now, or the rename failed: only the reservation goes.
+  sistema->LasciaRiserva(nome, esito != TEsito::kOccupato);
+  return esito == TEsito::kOccupato ? esito : TEsito::kFallito;
 }
 
 // Gives |nuovo| the name |nome|, never replacing.

@@ -356,9 +356,7 @@ class TNuovoFileLinux final : public TNuovoFile {
   TEsito MettiDaParte(const TTesto& nome,
                       std::unique_ptr<TVecchioBersaglio>* vecchio) override {
     const TPosto posto = cartelle_->Posto(nome);
-    TNomeTenuto nascosto{
-        cartella_,
-        CreaNascostoIn(cartella_, [](const TPosto& n) { return Riserva(n); })};
+    TNomeTenuto nascosto{cartella_, CreaNascostoIn(cartella_, Riserva)};
     if (nascosto.nome.empty()) {
       causa_->Annota(TFase::kSostituzione, errno);
       return TEsito::kFallito;

@@ -119,18 +119,10 @@ bool CartellaDurevole(int cartella) {
   return fatto;
 }
 
-bool Riserva(const TPosto& posto, struct stat* st) {
+bool Riserva(const TPosto& posto) {
   const int fd = openat(posto.cartella, posto.nome,
                         O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (st != nullptr && fstat(fd, st) != 0) {
-    const int errore = errno;
-    close(fd);
-    unlinkat(posto.cartella, posto.nome, 0);
-    errno = errore;
-    return false;
-  }
-  return close(fd) == 0;
+  return fd >= 0 && close(fd) == 0;
 }
 
 bool SenzaFlag(int errore) { return errore == EINVAL || errore == ENOSYS; }

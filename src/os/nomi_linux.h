@@ -4,8 +4,6 @@
 #ifndef TOLBEX_OS_NOMI_LINUX_H_
 #define TOLBEX_OS_NOMI_LINUX_H_
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,9 +75,8 @@ bool Durevole(int fd);
 bool CartellaDurevole(int cartella);
 
 // Makes the new, empty file |posto|, which must not exist yet: a name
-// reserved (EEXIST: taken). |*st|, when |st| is not null, is told who it is,
-// from the file made.
-bool Riserva(const TPosto& posto, struct stat* st = nullptr);
+// reserved (EEXIST: taken).
+bool Riserva(const TPosto& posto);
 
 // True when |errore|, from renameat2, says that the file system (or the
 // kernel, or a filter of system calls) does not know the flag asked for.

@@ -315,24 +315,23 @@ class TSistema {
                           bool sostituendo) = 0;
 
   // Makes |nome|, a new empty file, only where there is none (kOccupato
-  // otherwise): a name reserved, which a rename then replaces; |*riserva|
-  // is told who it is. Needed only where Rinomina or TNuovoFile::Nomina
-  // answer kInPiuPassi (not on Windows, where this fails).
-  virtual TEsito Riserva(const TTesto& /*nome*/, TImpronta* /*riserva*/) {
+  // otherwise): a name reserved, which a rename then replaces, held until
+  // LasciaRiserva (Linux: by a descriptor that only points at it, so that
+  // a FUSE file system keeps telling who it is). One at a time. Needed
+  // only where Rinomina or TNuovoFile::Nomina answer kInPiuPassi (not on
+  // Windows, where this fails).
+  virtual TEsito Riserva(const TTesto& /*nome*/) { return TEsito::kFallito; }
+
+  // Whether |nome| still is the reservation held, empty: kFatto; kOccupato
+  // when another program has renamed a file onto it, written to it or
+  // removed it; kFallito when it cannot be looked at.
+  virtual TEsito GuardaRiserva(const TTesto& /*nome*/) {
     return TEsito::kFallito;
   }
 
-  // Whether |nome| still is the reservation |riserva|, unchanged: kFatto;
-  // kOccupato when another program has renamed a file onto it, written to
-  // it or removed it; kFallito when it cannot be looked at.
-  virtual TEsito GuardaRiserva(const TTesto& /*nome*/,
-                               const TImpronta& /*riserva*/) {
-    return TEsito::kFallito;
-  }
-
-  // Removes |nome| if it still is the reservation |riserva|.
-  virtual void TogliRiserva(const TTesto& /*nome*/,
-                            const TImpronta& /*riserva*/) {}
+  // Lets the reservation held go, removing |nome| first, when |togli|, if
+  // it still is the reservation, empty.
+  virtual void LasciaRiserva(const TTesto& /*nome*/, bool /*togli*/) {}
 
   // The new file for |scopo| from |origine|, in the folder of
   // |destinazione|: the source opened, and the new file made where it can

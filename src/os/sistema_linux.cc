@@ -141,10 +141,27 @@ class SistemaLinux final : public TSistema {
     return esito;
   }
 
-  TEsito Riserva(const TTesto& nome, TImpronta* riserva) override {
-    struct stat st;
-    if (tolbex::Riserva(cartelle_.Posto(nome), &st)) {
-      *riserva = ImprontaDi(st);
+  // Held by a descriptor that only points at it (O_PATH, reopened from
+  // the one that made it): a file system is told of no open file, which
+  // some (smbnetfs) would then neither rename over nor remove, while the
+  // kernel keeps the file, and with it the number a FUSE file system
+  // tells it by (sshfs gives a file a new one once the kernel lets it go).
+  // Without /proc, by the print taken when it was made.
+  TEsito Riserva(const TTesto& nome) override {
+    const TPosto posto = cartelle_.Posto(nome);
+    const int fd = openat(posto.cartella, posto.nome,
+                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      struct stat st;
+      const bool letta = fstat(fd, &st) == 0;
+      const std::string via = "/proc/self/fd/" + std::to_string(fd);
+      const int tenuto = open(via.c_str(), O_PATH | O_CLOEXEC);
+      close(fd);
+      if (riserva_ >= 0) close(riserva_);
+      riserva_ = tenuto;
+      impronta_riserva_ = ImprontaDi(st);
+      impronta_riserva_.dimensione = 0;
+      riservata_ = letta;
       return TEsito::kFatto;
     }
     if (errno == EEXIST) return TEsito::kOccupato;
@@ -152,18 +169,21 @@ class SistemaLinux final : public TSistema {
     return TEsito::kFallito;
   }
 
-  TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override {
-    const TEsito esito = Intatto(cartelle_.Posto(nome), riserva, false);
+  TEsito GuardaRiserva(const TTesto& nome) override {
+    const TEsito esito = Riservato(cartelle_.Posto(nome));
     if (esito == TEsito::kFallito) Causa()->Annota(TFase::kNome, errno);
     return esito;
   }
 
   // Two system calls apart: a file renamed onto the name between them goes.
-  void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override {
+  void LasciaRiserva(const TTesto& nome, bool togli) override {
     const TPosto posto = cartelle_.Posto(nome);
-    if (Intatto(posto, riserva, false) == TEsito::kFatto) {
+    if (togli && Riservato(posto) == TEsito::kFatto) {
       unlinkat(posto.cartella, posto.nome, 0);
     }
+    if (riserva_ >= 0) close(riserva_);
+    riserva_ = -1;
+    riservata_ = false;
   }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
@@ -190,6 +210,10 @@ class SistemaLinux final : public TSistema {
   }
 
   void IniziaPasso() override { TrattieniSegnali(); }
+
+  ~SistemaLinux() override {
+    if (riserva_ >= 0) close(riserva_);
+  }
   void FinisciPasso() override { RilasciaSegnali(); }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
@@ -294,7 +318,19 @@ class SistemaLinux final : public TSistema {
   }
 
  private:
-  TCartelle cartelle_;  // the folders of the run
+  // Whether |posto| still is the reservation held, empty.
+  TEsito Riservato(const TPosto& posto) const {
+    if (!riservata_) {
+      errno = EBADF;
+      return TEsito::kFallito;
+    }
+    return Intatto(posto, impronta_riserva_, false);
+  }
+
+  TCartelle cartelle_;          // the folders of the run
+  bool riservata_ = false;      // a name is reserved
+  TImpronta impronta_riserva_;  // who it is, empty
+  int riserva_ = -1;            // a descriptor that holds it, or -1
 };
 
 }  // namespace

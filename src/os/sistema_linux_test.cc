@@ -257,24 +257,22 @@ TEST_F(FileSystemTest, MovesWhereTheFileSystemCannotRenameSafely) {
 TEST_F(FileSystemTest, AReservationChangedMeanwhileIsLeftAlone) {
   for (const char* altro : {"altrui", ""}) {
     SCOPED_TRACE(*altro != '\0' ? "renamed onto" : "written to");
-    TImpronta riserva;
-    ASSERT_EQ(sistema_.Riserva(Nome("r"), &riserva), TEsito::kFatto);
-    EXPECT_EQ(sistema_.Riserva(Nome("r"), &riserva), TEsito::kOccupato);
-    ASSERT_EQ(sistema_.GuardaRiserva(Nome("r"), riserva), TEsito::kFatto);
+    ASSERT_EQ(sistema_.Riserva(Nome("r")), TEsito::kFatto);
+    EXPECT_EQ(sistema_.Riserva(Nome("r")), TEsito::kOccupato);
+    ASSERT_EQ(sistema_.GuardaRiserva(Nome("r")), TEsito::kFatto);
     if (*altro != '\0') {
       Scrivi("altro", altro);
       fs::rename(cartella_ / "altro", cartella_ / "r");
     } else {
       Scrivi("r", "scritto");
     }
-    EXPECT_EQ(sistema_.GuardaRiserva(Nome("r"), riserva), TEsito::kOccupato);
-    sistema_.TogliRiserva(Nome("r"), riserva);
+    EXPECT_EQ(sistema_.GuardaRiserva(Nome("r")), TEsito::kOccupato);
+    sistema_.LasciaRiserva(Nome("r"), true);
     EXPECT_EQ(Leggi("r"), *altro != '\0' ? "altrui" : "scritto");
     fs::remove(cartella_ / "r");
   }
-  TImpronta riserva;
-  ASSERT_EQ(sistema_.Riserva(Nome("r"), &riserva), TEsito::kFatto);
-  sistema_.TogliRiserva(Nome("r"), riserva);
+  ASSERT_EQ(sistema_.Riserva(Nome("r")), TEsito::kFatto);
+  sistema_.LasciaRiserva(Nome("r"), true);
   EXPECT_EQ(Voci(), std::vector<std::string>{});
 }
 

@@ -561,10 +561,8 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
   EXPECT_EQ(Sostituisci(Nome("d/questo.txt"), Nome("d/bersaglio.txt"), true),
             ok);
 #ifndef _WIN32  // Windows reserves no names
-  TImpronta riserva;
-  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato"), &riserva), TEsito::kFatto);
-  EXPECT_EQ(sistema_.GuardaRiserva(Nome("d/riservato"), riserva),
-            TEsito::kFatto);
+  EXPECT_EQ(sistema_.Riserva(Nome("d/riservato")), TEsito::kFatto);
+  EXPECT_EQ(sistema_.GuardaRiserva(Nome("d/riservato")), TEsito::kFatto);
 #endif
   std::vector<std::string> elencati;
   TMaiuscole maiuscole;
@@ -575,7 +573,7 @@ TEST_F(FileSystemTest, ARunActsInTheFoldersItFoundFirst) {
       },
       [] { return true; }, &maiuscole);
 #ifndef _WIN32
-  sistema_.TogliRiserva(Nome("d/riservato"), riserva);
+  sistema_.LasciaRiserva(Nome("d/riservato"), true);
 #endif
 
   EXPECT_EQ(Leggi("a/bersaglio.txt"), ok ? "d" : "vecchio");

@@ -110,25 +110,25 @@ TEsito TSistemaFinto::Rinomina(const TTesto& origine, const TTesto& nome,
   return TEsito::kFatto;
 }
 
-TEsito TSistemaFinto::Riserva(const TTesto& nome, TImpronta* riserva) {
+TEsito TSistemaFinto::Riserva(const TTesto& nome) {
   NelPasso("riserva");
   const TEsito esito = Prova("riserva", nome, false);
   if (esito != TEsito::kFatto) return esito;
-  *riserva = Impronta(&(voci[nome] = TVoce{}));
+  riserva_ = Impronta(&(voci[nome] = TVoce{}));
   if (dopo_la_riserva) dopo_la_riserva(nome);
   return esito;
 }
 
-TEsito TSistemaFinto::GuardaRiserva(const TTesto& nome,
-                                    const TImpronta& riserva) {
+TEsito TSistemaFinto::GuardaRiserva(const TTesto& nome) {
   auto voce = Trova(nome);
-  return voce != voci.end() && Impronta(&voce->second) == riserva
+  return voce != voci.end() && Impronta(&voce->second) == riserva_
              ? TEsito::kFatto
              : TEsito::kOccupato;
 }
 
-void TSistemaFinto::TogliRiserva(const TTesto& nome, const TImpronta& riserva) {
-  if (GuardaRiserva(nome, riserva) == TEsito::kFatto) voci.erase(nome);
+void TSistemaFinto::LasciaRiserva(const TTesto& nome, bool togli) {
+  if (togli && GuardaRiserva(nome) == TEsito::kFatto) voci.erase(nome);
+  riserva_ = TImpronta();
 }
 
 // The old target of a replacement, set aside under a hidden name.

@@ -51,9 +51,9 @@ class TSistemaFinto final : public TSistema, public TTerminale {
   void PercheManca(const TTesto& nome) override;
   TEsito Rinomina(const TTesto& origine, const TTesto& nome,
                   bool sostituendo) override;
-  TEsito Riserva(const TTesto& nome, TImpronta* riserva) override;
-  TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override;
-  void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override;
+  TEsito Riserva(const TTesto& nome) override;
+  TEsito GuardaRiserva(const TTesto& nome) override;
+  void LasciaRiserva(const TTesto& nome, bool togli) override;
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
                                         TScopo scopo) override;
@@ -180,6 +180,7 @@ class TSistemaFinto final : public TSistema, public TTerminale {
   bool Guasto(const char* chiamata) const { return guasti.contains(chiamata); }
 
   std::uint64_t ultimo_numero_ = 0;
+  TImpronta riserva_;  // the name reserved, held
 };
 
 // Passes every call on to another system. A test derives from it and
@@ -199,14 +200,12 @@ class TSistemaInoltro : public TSistema {
                   bool sostituendo) override {
     return reale_->Rinomina(origine, nome, sostituendo);
   }
-  TEsito Riserva(const TTesto& nome, TImpronta* riserva) override {
-    return reale_->Riserva(nome, riserva);
+  TEsito Riserva(const TTesto& nome) override { return reale_->Riserva(nome); }
+  TEsito GuardaRiserva(const TTesto& nome) override {
+    return reale_->GuardaRiserva(nome);
   }
-  TEsito GuardaRiserva(const TTesto& nome, const TImpronta& riserva) override {
-    return reale_->GuardaRiserva(nome, riserva);
-  }
-  void TogliRiserva(const TTesto& nome, const TImpronta& riserva) override {
-    reale_->TogliRiserva(nome, riserva);
+  void LasciaRiserva(const TTesto& nome, bool togli) override {
+    reale_->LasciaRiserva(nome, togli);
   }
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
                                         const TTesto& destinazione,
