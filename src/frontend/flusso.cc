@@ -34,16 +34,18 @@ constexpr int kCifreProgressivo = 3;
 constexpr int kRicercheNumero = 1000;
 
 // The number of a numbered name. It is the tool's to choose: when another
-// process takes it between the search and its use, the search runs again
-// from the start and its answer is tried instead. It gives up when the
-// search finds the very name found taken (a folder, say, which it does not
-// count) and after kRicercheNumero searches.
+// process takes it between the search and its use, the search runs again,
+// going on from where the one before found a free probe, and its answer is
+// tried instead. It gives up when the search finds the very name found
+// taken (a folder, say, which it does not count) and after kRicercheNumero
+// searches.
 class TNumero {
  public:
   // |nome| with the next number (AggiungiProgressivo).
   TTesto Primo(TSistema* sistema, const TTesto& nome) {
     senza_numero_ = nome;
-    return AggiungiProgressivo(sistema, nome, kCifreProgressivo, &sondato_);
+    return AggiungiProgressivo(sistema, nome, kCifreProgressivo, &sondato_,
+                               &salita_);
   }
 
   // Whether the name has a number of the tool's, and whether a probe of the
@@ -55,8 +57,8 @@ class TNumero {
   // |*nome| as it was, when there is none to try.
   bool Altro(TSistema* sistema, TTesto* nome) {
     if (!numerato() || ++ricerche_ > kRicercheNumero) return false;
-    TTesto altro =
-        AggiungiProgressivo(sistema, senza_numero_, kCifreProgressivo);
+    TTesto altro = AggiungiProgressivo(sistema, senza_numero_,
+                                       kCifreProgressivo, nullptr, &salita_);
     if (altro == *nome) return false;
     *nome = std::move(altro);
     return true;
@@ -65,6 +67,7 @@ class TNumero {
  private:
   TTesto senza_numero_;  // the name before its number
   bool sondato_ = false;
+  std::int32_t salita_ = 1;  // where the last search found a free probe
   int ricerche_ = 0;
 };
 

@@ -453,7 +453,8 @@ TEST_F(FlussoFileTest, ANumberFoundFreeIsNotLookedUpAgain) {
 
 // A numbered name is never replaced, -s or not: where the search and the
 // existence check disagree (a listing that misses a name a probe finds),
-// the search gives the same taken name again, and the run stops there.
+// the search again goes on by probes, which find that name taken, and
+// takes the next; the name is left as it was.
 TEST_F(FlussoFileTest, ANumberedNameIsNeverReplaced) {
   sistema_.elenca = true;
   sistema_.costo_sonda = 1'000'000;  // dear: the search lists the folder
@@ -461,6 +462,7 @@ TEST_F(FlussoFileTest, ANumberedNameIsNeverReplaced) {
     SCOPED_TRACE(copia);
     sistema_.voci.clear();
     sistema_.operazioni.clear();
+    sistema_.elenchi = 0;
     sistema_.AggiungiFile("questo.txt", "dati");
     const TTesto nome = TestoUtf8("questo.txt");
     for (std::uint32_t n = 1; n <= 700; ++n) {
@@ -468,12 +470,52 @@ TEST_F(FlussoFileTest, ANumberedNameIsNeverReplaced) {
     }
     sistema_.AggiungiFile("questo_2BD.txt", "altrui");
     sistema_.voci[TestoUtf8("questo_2BD.txt")].fuori_elenco = true;
-    EXPECT_EQ(Esegui({"-n", "-s", copia, "questo.txt"}),
-              "Errore: Il file da creare \"questo_2BD.txt\" esiste gi" +
-                  std::string(TestoOem(TestoUtf8("\xc3\xa0"))) + ".\r\n");
-    EXPECT_TRUE(sistema_.operazioni.empty());
+    EXPECT_EQ(
+        Esegui({"-n", "-s", copia, "questo.txt"}),
+        std::string(copia == std::string("-c") ? "Copiato" : "Rinominato") +
+            " file origine in \"questo_2BE.txt\".\r\n");
+    EXPECT_EQ(sistema_.elenchi, 1);
     EXPECT_EQ(Contenuto("questo_2BD.txt"), "altrui");
+    EXPECT_EQ(Contenuto("questo_2BE.txt"), "dati");
   }
+}
+
+// Another process takes each name the run tries and goes on ahead of it,
+// as a writer of numbered names that does not stop: each search again goes
+// on from the free probe the one before stopped at, by probes, and the
+// folder is listed once; each answer is the rule's, the first number past
+// the writer's.
+TEST_F(FlussoFileTest, ANumberLostToAWriterIsSoughtOnFromThere) {
+  sistema_.elenca = true;
+  sistema_.costo_sonda = 1'000'000;  // dear: the search lists the folder
+  const TTesto nome = TestoUtf8("questo.txt");
+  std::uint32_t ultimo = 700;
+  for (std::uint32_t n = 1; n <= ultimo; ++n) {
+    sistema_.voci[InserisciSuffisso(nome, TestoEsadecimale(n, 3))] = {};
+  }
+  std::vector<TTesto> provati;
+  sistema_.prima_di_operare = [&] {
+    provati.push_back(NuovoNome);
+    if (provati.size() > 5) return;
+    // The name tried, and thirty more above it.
+    for (int i = 0; i <= 30; ++i) {
+      sistema_.voci[InserisciSuffisso(nome, TestoEsadecimale(++ultimo, 3))] = {
+          false, "altrui"};
+    }
+  };
+  EXPECT_EQ(Esegui({"-n", "-c", "questo.txt"}),
+            "Copiato file origine in \"questo_358.txt\".\r\n");
+  EXPECT_EQ(ultimo, 0x357u);
+  ASSERT_EQ(provati.size(), 6u);
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(provati[i],
+              InserisciSuffisso(nome, TestoEsadecimale(701 + 31 * i, 3)));
+  }
+  EXPECT_EQ(sistema_.elenchi, 1);
+  // Each search after the first: a probe for each ten names the writer
+  // added, and ten at most on the way down.
+  EXPECT_LE(sistema_.sonde, 8 + 5 * (4 + 10));
+  EXPECT_EQ(Contenuto("questo_358.txt"), "dati");
 }
 
 // A name taken while the operation runs: a dated one is a failure, a

@@ -15,9 +15,9 @@
 namespace tolbex {
 
 TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre,
-                           bool* sondato) {
-  TSonde sonde(sistema, nome, cifre);
-  std::int32_t n = 1;
+                           bool* sondato, std::int32_t* salita) {
+  std::int32_t n = salita != nullptr && *salita > 1 ? *salita : 1;
+  TSonde sonde(sistema, nome, cifre, n == 1);
   // Stepping by ten while the candidates exist.
   while (sonde.Esiste(n)) {
     if (n > std::numeric_limits<std::int32_t>::max() - kPassoSonde) {
@@ -25,6 +25,7 @@ TTesto AggiungiProgressivo(TSistema* sistema, const TTesto& nome, int cifre,
     }
     n += kPassoSonde;
   }
+  if (salita != nullptr) *salita = n;
   // Down from the missing one to the last that exists.
   for (--n; n > 0 && !sonde.Esiste(n); --n) {
   }

@@ -328,11 +328,12 @@ class TNumerati {
 // What TSonde holds: the probes' measure and, once read, the listing.
 class TStatoSonde {
  public:
-  TStatoSonde(TSistema* sistema, const TTesto& nome, int cifre)
+  TStatoSonde(TSistema* sistema, const TTesto& nome, int cifre, bool elenca)
       : sistema_(sistema),
         nome_(nome),
         cifre_(cifre),
-        misura_(sistema, CartellaDi(nome)) {}
+        misura_(sistema, CartellaDi(nome)),
+        provata_(!elenca) {}
 
   bool Esiste(std::int32_t n) {
     if (!provata_) {
@@ -398,13 +399,13 @@ class TStatoSonde {
   TMisuraSonde misura_;
   int sonde_ = 0;                // probes made
   bool libero_sondato_ = false;  // see LiberoSondato
-  bool provata_ = false;         // the listing was tried: no more timing
+  bool provata_;                 // the listing was tried: no more timing
   bool elencata_ = false;        // and it answers
   TNumerati numerati_;
 };
 
-TSonde::TSonde(TSistema* sistema, const TTesto& nome, int cifre)
-    : stato_(std::make_unique<TStatoSonde>(sistema, nome, cifre)) {}
+TSonde::TSonde(TSistema* sistema, const TTesto& nome, int cifre, bool elenca)
+    : stato_(std::make_unique<TStatoSonde>(sistema, nome, cifre, elenca)) {}
 
 TSonde::~TSonde() = default;
 

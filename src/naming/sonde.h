@@ -34,8 +34,9 @@ class TStatoSonde;
 class TSonde {
  public:
   // The probes of the numbered names of |nome|, with at least |cifre|
-  // digits, in |sistema|; |nome| must outlive them.
-  TSonde(TSistema* sistema, const TTesto& nome, int cifre);
+  // digits, in |sistema|; |nome| must outlive them. Where not |elenca|,
+  // probes only, untimed.
+  TSonde(TSistema* sistema, const TTesto& nome, int cifre, bool elenca = true);
   ~TSonde();
   TSonde(const TSonde&) = delete;
   TSonde& operator=(const TSonde&) = delete;
