@@ -15,8 +15,8 @@ namespace tolbex {
 // at least |cifre| hexadecimal digits inserted (InserisciSuffisso,
 // TestoEsadecimale), found by probing 1, 11, 21, ... up to the first
 // missing one and then counting down to the last existing one (holes
-// below it are not filled). Raises
-// EIntOverflow should the counter pass 2^31 - 1.
+// below it are not filled). Raises EIntOverflow should the counter pass
+// 2^31 - 1.
 //
 // The probes, and what they ask |sistema|, are TSonde's (sonde.h): the
 // answer is the same whichever way it asks; only what it costs differs.

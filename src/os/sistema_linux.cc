@@ -90,6 +90,10 @@ bool Maiuscole(int cartella, const std::string& scambiato, bool listato,
 
 class SistemaLinux final : public TSistema {
  public:
+  ~SistemaLinux() override {
+    if (riserva_ >= 0) close(riserva_);
+  }
+
   bool EsisteFile(const TTesto& nome) override {
     const TPosto posto = cartelle_.Posto(nome);
     // No folder, no file (a missing folder, one that is no folder, one that
@@ -210,10 +214,6 @@ class SistemaLinux final : public TSistema {
   }
 
   void IniziaPasso() override { TrattieniSegnali(); }
-
-  ~SistemaLinux() override {
-    if (riserva_ >= 0) close(riserva_);
-  }
   void FinisciPasso() override { RilasciaSegnali(); }
 
   bool StessoFile(const TTesto& a, const TTesto& b) override {
