@@ -20,6 +20,18 @@ constexpr TCarattere kVirgolette = '"';
 
 bool ESeparatore(TCarattere c) { return c >= 1 && c <= 0x20; }
 
+// The entry of kOpzioniNote for the letter |opzione| starts with, in
+// either case; null for an empty entry or a letter the tool does not know.
+const TOpzioneNota* OpzioneNota(const TTesto& opzione) {
+  if (opzione.empty()) return nullptr;
+  const auto* trovata = std::find_if(
+      std::begin(kOpzioniNote), std::end(kOpzioniNote),
+      [&opzione](const TOpzioneNota& nota) {
+        return MinuscolaAscii(opzione[0]) == TCarattere(nota.lettera);
+      });
+  return trovata == std::end(kOpzioniNote) ? nullptr : trovata;
+}
+
 }  // namespace
 
 std::vector<TTesto> DividiRigaComando(const TTesto& riga) {
@@ -84,14 +96,7 @@ void Scansiona(const std::vector<TTesto>& argomenti, TTesto* nome_file,
 TOpzioni OpzioniIgnote(const TOpzioni& opzioni) {
   TOpzioni ignote;
   for (const TTesto& opzione : opzioni) {
-    const bool nota =
-        !opzione.empty() &&
-        std::any_of(std::begin(kOpzioniNote), std::end(kOpzioniNote),
-                    [&opzione](const TOpzioneNota& nota) {
-                      return MinuscolaAscii(opzione[0]) ==
-                             TCarattere(nota.lettera);
-                    });
-    if (!nota) ignote.push_back(opzione);
+    if (OpzioneNota(opzione) == nullptr) ignote.push_back(opzione);
   }
   return ignote;
 }
@@ -99,14 +104,10 @@ TOpzioni OpzioniIgnote(const TOpzioni& opzioni) {
 TOpzioni OpzioniUnite(const TOpzioni& opzioni) {
   TOpzioni unite;
   for (const TTesto& opzione : opzioni) {
-    if (opzione.size() < 2) continue;
-    const bool senza_valore = std::any_of(
-        std::begin(kOpzioniNote), std::end(kOpzioniNote),
-        [&opzione](const TOpzioneNota& nota) {
-          return MinuscolaAscii(opzione[0]) == TCarattere(nota.lettera) &&
-                 !nota.valore;
-        });
-    if (senza_valore) unite.push_back(opzione);
+    const TOpzioneNota* nota = OpzioneNota(opzione);
+    if (opzione.size() >= 2 && nota != nullptr && !nota->valore) {
+      unite.push_back(opzione);
+    }
   }
   return unite;
 }
