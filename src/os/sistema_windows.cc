@@ -44,13 +44,8 @@ class SistemaWindows final : public TSistema {
     if ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       if ((attributi & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
       // A link counts only when what it leads to can be opened.
-      HANDLE file = ApriIn(posto, FILE_GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
-                           FILE_NON_DIRECTORY_FILE);
-      if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return true;
-      }
-      return GetLastError() == ERROR_SHARING_VIOLATION;
+      return ApreCioCuiPorta(posto) ||
+             GetLastError() == ERROR_SHARING_VIOLATION;
     }
     return (attributi & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
@@ -59,18 +54,12 @@ class SistemaWindows final : public TSistema {
   void PercheManca(const TTesto& nome) override {
     const TPosto posto = cartelle_.Posto(nome);
     const DWORD attributi = AttributiDi(posto);
-    if (attributi == INVALID_FILE_ATTRIBUTES) {
-      Annota(Causa(), TFase::kAperturaOrigine);
-    } else if ((attributi & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const bool letti = attributi != INVALID_FILE_ATTRIBUTES;
+    if (letti && (attributi & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       Causa()->Rifiuta(TFase::kAperturaOrigine, TRifiuto::kNonRegolare);
-    } else if ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      HANDLE file = ApriIn(posto, FILE_GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
-                           FILE_NON_DIRECTORY_FILE);
-      if (file == INVALID_HANDLE_VALUE) {
-        Annota(Causa(), TFase::kAperturaOrigine);
-      } else {
-        CloseHandle(file);
-      }
+    } else if (!letti || ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                          !ApreCioCuiPorta(posto))) {
+      Annota(Causa(), TFase::kAperturaOrigine);
     }
   }
 
@@ -191,6 +180,16 @@ class SistemaWindows final : public TSistema {
   }
 
  private:
+  // Whether what the link |posto| leads to opens for reading; when not,
+  // the last error says why.
+  static bool ApreCioCuiPorta(const TPosto& posto) {
+    HANDLE file = ApriIn(posto, FILE_GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                         FILE_NON_DIRECTORY_FILE);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+  }
+
   TCartelle cartelle_;  // the folders of the run
 };
 
