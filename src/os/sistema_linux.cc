@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -157,15 +158,16 @@ class SistemaLinux final : public TSistema {
                           O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       struct stat st;
-      const bool letta = fstat(fd, &st) == 0;
+      impronta_riserva_.reset();
+      if (fstat(fd, &st) == 0) {
+        impronta_riserva_ = ImprontaDi(st);
+        impronta_riserva_->dimensione = 0;
+      }
       const std::string via = "/proc/self/fd/" + std::to_string(fd);
       const int tenuto = open(via.c_str(), O_PATH | O_CLOEXEC);
       close(fd);
       if (riserva_ >= 0) close(riserva_);
       riserva_ = tenuto;
-      impronta_riserva_ = ImprontaDi(st);
-      impronta_riserva_.dimensione = 0;
-      riservata_ = letta;
       return TEsito::kFatto;
     }
     if (errno == EEXIST) return TEsito::kOccupato;
@@ -187,7 +189,7 @@ class SistemaLinux final : public TSistema {
     }
     if (riserva_ >= 0) close(riserva_);
     riserva_ = -1;
-    riservata_ = false;
+    impronta_riserva_.reset();
   }
 
   std::unique_ptr<TNuovoFile> NuovoFile(const TTesto& origine,
@@ -320,17 +322,17 @@ class SistemaLinux final : public TSistema {
  private:
   // Whether |posto| still is the reservation held, empty.
   TEsito Riservato(const TPosto& posto) const {
-    if (!riservata_) {
+    if (!impronta_riserva_) {
       errno = EBADF;
       return TEsito::kFallito;
     }
-    return Intatto(posto, impronta_riserva_, false);
+    return Intatto(posto, *impronta_riserva_, false);
   }
 
-  TCartelle cartelle_;          // the folders of the run
-  bool riservata_ = false;      // a name is reserved
-  TImpronta impronta_riserva_;  // who it is, empty
-  int riserva_ = -1;            // a descriptor that holds it, or -1
+  TCartelle cartelle_;  // the folders of the run
+  // Who the name reserved is, empty; none while no name is reserved.
+  std::optional<TImpronta> impronta_riserva_;
+  int riserva_ = -1;  // a descriptor that holds it, or -1
 };
 
 }  // namespace
