@@ -34,6 +34,11 @@ for args in "-dyyyymmdd" "-d" "-D" "-dYYYYMMDD -s"; do
   expect "$args" 0 "$(renamed questo_20070831.txt)$nl$nl"
   mv questo_20070831.txt questo.txt
 done
+# A clock past 2038, where a 32-bit time_t would have wrapped round to
+# 1901.
+at '2040-02-29 12:34:56' C -dyyyymmddhhnnss questo.txt
+expect "a clock past 2038" 0 "$(renamed questo_20400229123456.txt)$nl$nl"
+mv questo_20400229123456.txt questo.txt
 at "$friday" C -dhhnn -n questo.txt
 expect "-dhhnn -n" 0 "$(renamed questo_1655_001.txt)$nl$nl"
 mv questo_1655_001.txt questo.txt

@@ -47,6 +47,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Times and file offsets are of 64 bits on every processor, where the C
+// library offers them beside the 32-bit ones (armhf, i386) as well: a
+// clock past 2038, files past 2 GiB.
+TEST(SistemaTest, TimesAndFileOffsetsAreOf64Bits) {
+  EXPECT_EQ(sizeof(time_t), 8u);
+  EXPECT_EQ(sizeof(off_t), 8u);
+}
+
 TEST(SistemaTest, Utf8StandsInForTheCodePages) {
   const struct {
     std::string testo;
