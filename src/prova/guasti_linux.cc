@@ -32,8 +32,10 @@ namespace {
 // through.
 std::vector<sock_filter> Filtro(
     const std::vector<std::pair<TGuasto, std::uint32_t>>& regole) {
-  static_assert(std::endian::native == std::endian::little,
-                "an argument's low half comes first");
+  // An argument is 64 bits in the processor's byte order: its low half
+  // comes first where the low bytes do.
+  constexpr std::size_t kBassa =
+      std::endian::native == std::endian::little ? 0 : 4;
   std::vector<sock_filter> filtro;
   auto carica = [&filtro](std::size_t dove) {
     filtro.push_back(
@@ -54,9 +56,9 @@ std::vector<sock_filter> Filtro(
       // Then the action, or the step past it.
       const std::size_t argomento = offsetof(seccomp_data, args) +
                                     8 * static_cast<std::size_t>(g.argomento);
-      carica(argomento);
+      carica(argomento + kBassa);
       se_vale(g.valore & 0xFFFFFFFFu, 0, g.tranne ? 2 : 3);
-      carica(argomento + 4);
+      carica(argomento + 4 - kBassa);
       se_vale(g.valore >> 32, g.tranne ? 1 : 0, g.tranne ? 0 : 1);
     }
     filtro.push_back(BPF_STMT(BPF_RET | BPF_K, azione));
