@@ -31,6 +31,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -440,6 +441,27 @@ TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
   fs::remove_all(*altrove);
 }
 
+// Whether this program can start itself again, as a death test here does
+// (GoogleTest's "threadsafe" style): a program for another processor can
+// only where binfmt_misc hands it to qemu-user.
+bool SiRiavvia() {
+  const std::string programma = testing::internal::GetArgvs().front();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nulla = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nulla >= 0) dup2(nulla, STDOUT_FILENO);
+    execl(programma.c_str(), programma.c_str(), "--gtest_list_tests",
+          "--gtest_filter=-*", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int stato = 0;
+  return pid > 0 && waitpid(pid, &stato, 0) == pid && WIFEXITED(stato) &&
+         WEXITSTATUS(stato) == 0;
+}
+constexpr const char* kNonSiRiavvia =
+    "this program cannot start itself again here (built for another "
+    "processor, and no binfmt_misc entry hands it to qemu-user)";
+
 // A signal the caller ignores or handles stays so: the run's own handler,
 // which takes a hidden name away, goes in only where the signal's default
 // would end the process, and such a signal during the copy ends nothing.
@@ -448,6 +470,7 @@ std::atomic<int> g_presi{0};
 extern "C" void Prendi(int /*segnale*/) { ++g_presi; }
 
 TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
+  if (!SiRiavvia()) GTEST_SKIP() << kNonSiRiavvia;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Scrivi("a", std::string(std::size_t{8} << 20, 'x'));
   Scrivi("b", "vecchio");
@@ -479,13 +502,16 @@ TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
         static_cast<void>(std::fprintf(stderr,
                                        "done %d, handlers in %d, caught %d\n",
                                        fatto, preparati, g_presi.load()));
-        std::exit(fatto && preparati && g_presi.load() >= 2 &&
-                          azione(SIGHUP) == SIG_IGN &&
-                          azione(SIGUSR1) == Prendi &&
-                          Leggi("b") == Leggi("a") &&
-                          Voci() == std::vector<std::string>{"a", "b"}
-                      ? 0
-                      : 1);
+        const bool buono = fatto && preparati && g_presi.load() >= 2 &&
+                           azione(SIGHUP) == SIG_IGN &&
+                           azione(SIGUSR1) == Prendi &&
+                           Leggi("b") == Leggi("a") &&
+                           (Voci() == std::vector<std::string>{"a", "b"});
+        // The child ends here, before its fixture's TearDown: its own
+        // folder goes now.
+        std::error_code ignorato;
+        fs::remove_all(cartella_, ignorato);
+        std::exit(buono ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -493,9 +519,13 @@ TEST_F(FileSystemTest, ASignalTheCallerIgnoresOrHandlesStaysSo) {
 // Steps nest, and the outermost counts: a signal that comes after an inner
 // step ends waits for the outer one. In a process of its own.
 TEST_F(FileSystemTest, ASignalWaitsForTheOutermostStep) {
+  if (!SiRiavvia()) GTEST_SKIP() << kNonSiRiavvia;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // The child ends in here, before its fixture's TearDown: its own
+        // folder, which it does not use, goes first.
+        fs::remove_all(cartella_);
         sistema_.IniziaPasso();
         sistema_.IniziaPasso();
         sistema_.FinisciPasso();
