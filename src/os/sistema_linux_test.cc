@@ -336,7 +336,6 @@ TEST_F(FileSystemTest, AReplacementAcrossFileSystemsWithAndWithoutExchange) {
   EXPECT_EQ(Leggi(b), "nuovo");
   EXPECT_EQ(Voci(*altrove), std::vector<std::string>{"b"});
   EXPECT_TRUE(Voci().empty());
-  fs::remove_all(*altrove);
 }
 
 // One file seen through two paths whose file system does not tell it is
@@ -438,7 +437,6 @@ TEST_F(FileSystemTest, AFlushThatFailsDestroysNothing) {
       }
     }
   }
-  fs::remove_all(*altrove);
 }
 
 // Whether this program can start itself again, as a death test here does
@@ -654,7 +652,6 @@ TEST_F(FileSystemTest, CopiesOfDataThroughEveryWay) {
       fs::remove(copia);
     }
   }
-  if (lontana) fs::remove_all(*lontana);
 }
 
 // A copy of a file that grows while it is copied is the file as it was when
@@ -785,7 +782,6 @@ TEST_F(FileSystemTest, AMoveLeavesASourceWrittenToMeanwhile) {
     }
     fs::remove(b);
   }
-  fs::remove_all(*lontana);
 }
 
 // A move to another file system by a user who cannot give the new file the
@@ -819,7 +815,6 @@ TEST_F(FileSystemTest, AMoveByAnOrdinaryUserKeepsTheGroup) {
   EXPECT_EQ(st.st_gid, kGruppo);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Leggi(b), "dati");
-  fs::remove_all(*lontana);
 }
 
 // In a folder that finds names whatever their case (exFAT, FAT, SMB), a
@@ -858,7 +853,6 @@ TEST_F(FileSystemTest, AFolderThatIgnoresCaseIsListedSo) {
       EXPECT_EQ(care.sonde, 8);
     }
   }
-  fs::remove_all(cartella);
 }
 
 // A folder that holds one name in both cases tells them apart.
@@ -924,7 +918,6 @@ TEST_F(FileSystemTest, AReplacementThatCannotFinishChangesNothing) {
     Scrivi(dove / "b", "vecchio");
     if (!Bandiera(caso.bloccato, caso.bandiera, true)) {
       fs::remove_all(qui);
-      if (lontana) fs::remove_all(*lontana);
       GTEST_SKIP() << "cannot set inode flags here";
     }
     EXPECT_FALSE(
@@ -940,7 +933,6 @@ TEST_F(FileSystemTest, AReplacementThatCannotFinishChangesNothing) {
     fs::remove_all(qui);
     if (caso.altrove) fs::remove(dove / "b");
   }
-  if (lontana) fs::remove_all(*lontana);
 }
 
 // Moves between the temporary folder and /dev/shm, where they are on two
@@ -965,7 +957,6 @@ TEST_F(FileSystemTest, AcrossFileSystems) {
   EXPECT_EQ(Leggi(b), "nuovo");
   EXPECT_TRUE(Voci().empty());
   EXPECT_EQ(Voci(lontana), std::vector<std::string>{"b"});
-  fs::remove_all(lontana);
 }
 
 // A sparse file stays sparse: a copy, and a move to another file system,
@@ -1004,7 +995,6 @@ TEST_F(FileSystemTest, HolesStayHoles) {
     EXPECT_EQ(std::string(letto, 6), std::string("\0mezzo", 6));
     close(fd);
   }
-  if (lontana) fs::remove_all(*lontana);
 }
 
 // Links are known only by following them: a listing leaves them to probes.

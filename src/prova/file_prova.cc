@@ -19,10 +19,21 @@ namespace tolbex {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folders NuovaCartella made since the last TearDown.
+std::vector<fs::path>& Fatte() {
+  static std::vector<fs::path> fatte;
+  return fatte;
+}
+
+}  // namespace
+
 fs::path NuovaCartella(const fs::path& dove) {
   std::random_device generatore;
   fs::path cartella = dove / ("tolbex_test_" + std::to_string(generatore()));
   fs::create_directory(cartella);
+  Fatte().push_back(cartella);
   return cartella;
 }
 
@@ -47,8 +58,11 @@ void FileSystemTest::SetUp() {
 }
 
 void FileSystemTest::TearDown() {
-  std::error_code ignorato;
-  fs::remove_all(cartella_, ignorato);
+  for (const fs::path& cartella : Fatte()) {
+    std::error_code ignorato;
+    fs::remove_all(cartella, ignorato);
+  }
+  Fatte().clear();
 }
 
 std::string FileSystemTest::Numerato(const char* radice, int n,

@@ -22,7 +22,9 @@ namespace tolbex {
 // written and read in it, and the system's copies, moves and replacements
 // made one call each.
 
-// A new folder of the tests' own in |dove|.
+// A new folder of the tests' own in |dove|, taken away, with whatever is
+// in it, when the test that made it ends (FileSystemTest's TearDown),
+// however it ends.
 std::filesystem::path NuovaCartella(const std::filesystem::path& dove);
 
 // The real system, but with probes that look dear to the number search, so
