@@ -6,11 +6,11 @@
 # with every Linux section; the format and static checks; the sanitizers,
 # the fuzzers (FUZZ_SECONDS each, 15 by default) and the Debian package;
 # the 64-bit Windows program (with the code's assertions on, then as
-# released); the 32-bit one in its own prefix; then their archives. Each
-# check runs once on each kind of program it can differ on. Each step says
-# how long it took and the processor time it used; build/sezioni.md, the
-# table of which preset runs which section, is written and shown at the
-# end.
+# released); the 32-bit one in its own prefix; then their archives; the
+# tool for other processors, under qemu-user. Each check runs once on each
+# kind of program it can differ on. Each step says how long it took and
+# the processor time it used; build/sezioni.md, the table of which preset
+# runs which section, is written and shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +22,8 @@ packages=(
   btrfs-progs attr acl iproute2 openssh-server openssh-client sshfs samba strace
   procps smbnetfs
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+  g++-s390x-linux-gnu qemu-user qemu-user-static
 )
 # installa PACKAGE...: installs those that are missing.
 updated=0
@@ -54,14 +56,29 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 installa wine32:i386
 log=$(mktemp -d)  # each chain's log
-trap 'rm -rf "$log"' EXIT
+binfmt=/proc/sys/fs/binfmt_misc
+registrate=()  # the entries of binfmt_misc this run made, gone at its end
+fine() {
+  local voce
+  for voce in "${registrate[@]}"; do echo -1 >"$binfmt/$voce"; done
+  rm -rf "$log"
+}
+trap fine EXIT
+# registra NAME ENTRY: hands the programs that ENTRY (binfmt_misc's
+# format, after the name) matches to its interpreter, for this run, as
+# tolbex-NAME.
+registra() {
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+  [ ! -e "$binfmt/tolbex-$1" ] || echo -1 >"$binfmt/tolbex-$1"
+  printf ':tolbex-%s:%s' "$1" "$2" >"$binfmt/register"
+  registrate+=("tolbex-$1")
+}
 # The sanitizers' runtime for the clang that is installed (14 on Debian 12).
 clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
 installa "libclang-rt-$clang_major-dev"
 
 # The locales the tests read real settings from.
-for locale in it_IT.UTF-8 de_DE.UTF-8 ja_JP.UTF-8 ru_RU.UTF-8 en_US.UTF-8 \
-  it_IT.ISO-8859-1; do
+for locale in $(cat tests/locali.txt); do
   listed=$(printf '%s' "$locale" | tr 'A-Z' 'a-z' | tr -d -- '-')
   if ! locale -a 2>/dev/null | tr "A-Z" "a-z" | grep -x "$listed" >/dev/null; then
     if [ "$(id -u)" != 0 ]; then
@@ -171,6 +188,18 @@ catena_wine32() {
       cmake --build --preset windows-x86 && ctest --preset "$prova" &&
       cpack --preset windows-x86'
 }
+# The tool for other processors, built by Debian's cross compilers and run
+# under qemu-user, one after another: 64-bit ARM, 32-bit ARM and x86 (with
+# 64-bit time), and s390x, big-endian: what the sign of char, the size of
+# time_t, the x87's arithmetic and the byte order could change. Each runs
+# its unit tests and its quick and fixed-clock sections.
+catena_processori() {
+  local p fallito=0
+  for p in arm64 armhf i386 s390x; do
+    passo "linux-$p" cmake --workflow --preset "linux-$p" || fallito=1
+  done
+  return "$fallito"
+}
 # The Windows archives, once both Windows chains have passed: a chain too,
 # so that the processor time it reports is its own.
 catena_archivi() {
@@ -203,7 +232,6 @@ avvia sanitari
 # to try it there. An entry of binfmt_misc for them, this run's or one left
 # by another, comes before the kernel's own loader: wherever one is on,
 # 32-bit programs run through qemu-user.
-binfmt=/proc/sys/fs/binfmt_misc
 qemu32=0
 for voce in "$binfmt"/*; do
   grep -qx enabled "$voce" 2>/dev/null &&
@@ -211,16 +239,24 @@ for voce in "$binfmt"/*; do
 done
 if [ "$qemu32" = 0 ] && { [ "${TOLBEX_QEMU32:-0}" = 1 ] ||
   ! /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; }; then
-  installa qemu-user-static
-  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
-  [ ! -e "$binfmt/tolbex-i386" ] || echo -1 >"$binfmt/tolbex-i386"
-  printf '%s' ':tolbex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-    >"$binfmt/register"
-  trap 'echo -1 >"$binfmt/tolbex-i386"; rm -rf "$log"' EXIT
+  registra i386 'M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
   qemu32=1
 fi
 [ "$qemu32" = 0 ] ||
   echo "32-bit programs start through qemu-user here (the kernel does not run them, or binfmt_misc sends them there)"
+# A program for another processor starts through qemu-user where
+# binfmt_misc hands it there, as the unit tests' death tests start theirs
+# again: Debian's qemu-user-static lists the entries (/usr/lib/binfmt.d),
+# which systemd registers where it runs; as root this run registers those
+# that are not on, for itself.
+if [ "$(id -u)" = 0 ]; then
+  for p in aarch64 arm s390x; do
+    grep -qx enabled "$binfmt/qemu-$p" 2>/dev/null && continue
+    voce=$(cat "/usr/lib/binfmt.d/qemu-$p.conf") || exit 1
+    registra "$p" "${voce#:qemu-$p:}"
+  done
+fi
+avvia processori
 avvia wine64
 avvia wine32
 attendi wine64 wine32
@@ -229,7 +265,7 @@ if [ "$esito" = 0 ]; then
   avvia archivi
   attendi archivi
 fi
-attendi release lint sanitari
+attendi release lint sanitari processori
 cmake -P scripts/sezioni.cmake 2>&1 || esito=1
 # A test run as root that took /dev/null's name would break the machine
 # for whatever runs after it.

@@ -15,7 +15,14 @@ math(EXPR n "${n} - 1")
 set(intestazione "| section | labels |")
 set(linea "|---|---|")
 set(sezioni "")
+set(colonne "")  # the presets that are no other's base, by index
 foreach(i RANGE ${n})
+  string(JSON nascosto ERROR_VARIABLE assente
+    GET "${presets}" testPresets ${i} hidden)
+  if(nascosto STREQUAL "ON")
+    continue()
+  endif()
+  list(APPEND colonne ${i})
   string(JSON preset GET "${presets}" testPresets ${i} name)
   string(JSON configura GET "${presets}" testPresets ${i} configurePreset)
   string(APPEND intestazione " ${preset} |")
@@ -62,7 +69,7 @@ string(APPEND linea "---|")
 set(corpo "")
 foreach(nome IN LISTS sezioni)
   set(riga "| ${nome} | ${etichette_${nome}} |")
-  foreach(i RANGE ${n})
+  foreach(i IN LISTS colonne)
     if(NOT configurato_${i})
       set(cella "not configured here")
     elseif(NOT DEFINED stato_${i}_${nome})
@@ -84,7 +91,7 @@ endforeach()
 
 set(testo "# What runs where
 
-Written by scripts/sezioni.cmake, at the end of the test command, from what ctest runs for each test preset of CMakePresets.json (ctest --show-only=json-v1) and the sections' declarations in tests/CMakeLists.txt: scripts/check.sh runs release, sanitize, windows-x64-controlli, windows-x64 and windows-x86, or windows-x86-qemu in its place where 32-bit programs start through qemu-user; linux is the everyday loop, which the test command leaves to others that build the same code: its unit tests are the release build's program; its dynamically linked tool runs the quick section in the Debian package's build and the fixed-clock ones as the release build's dynamic twin. Each check runs once on each kind of program it can differ on: the essentials, a subset of the quick section, only where that does not run. Labels: quick or heavy (cost), root and faketime (needs). linux leaves out what is heavy, sanitize what needs faketime, whose library cannot be preloaded ahead of AddressSanitizer's. The Debian package's build and its tests on the installed tool run what is quick and does not need faketime. A case a section cannot run here says so on a line that starts with \"skipped:\".
+Written by scripts/sezioni.cmake, at the end of the test command, from what ctest runs for each test preset of CMakePresets.json (ctest --show-only=json-v1) and the sections' declarations in tests/CMakeLists.txt: scripts/check.sh runs release, sanitize, windows-x64-controlli, windows-x64 and windows-x86, or windows-x86-qemu in its place where 32-bit programs start through qemu-user, and linux-arm64, linux-armhf, linux-i386 and linux-s390x, the tool for other processors under qemu-user; linux is the everyday loop, which the test command leaves to others that build the same code: its unit tests are the release build's program; its dynamically linked tool runs the quick section in the Debian package's build and the fixed-clock ones as the release build's dynamic twin. Each check runs once on each kind of program it can differ on: the essentials, a subset of the quick section, only where that does not run. Labels: quick or heavy (cost), root and faketime (needs). linux leaves out what is heavy, sanitize what needs faketime, whose library cannot be preloaded ahead of AddressSanitizer's. The Debian package's build and its tests on the installed tool run what is quick and does not need faketime. A case a section cannot run here says so on a line that starts with \"skipped:\".
 
 ${intestazione}
 ${linea}

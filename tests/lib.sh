@@ -16,6 +16,8 @@ set -u
 tool=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 emulator=${TOLBEX_EMULATOR:-}
+# The command that starts the tool, through the emulator if there is one.
+launch=(${emulator:+"$emulator"} "$tool")
 windows=${TOLBEX_WINDOWS:-0}
 [ "$windows" = 1 ] && module=tolbex.exe || module=tolbex
 # script(1) runs its command through $SHELL, /bin/sh where it is unset;
@@ -224,7 +226,7 @@ interrupt() {
   {
     strace -qq -o "$trace" -P "$(realpath "${!#}")" -e trace="$calls" \
       -e inject="$calls:signal=$signal:when=1" \
-      env --default-signal ${emulator:+"$emulator"} "$tool" "$@" \
+      env --default-signal "${launch[@]}" "$@" \
       >"$out" 2>"$err"
   } 2>/dev/null
   rc=$?
@@ -277,11 +279,7 @@ held() {
 
 # run_tool ARGS...: runs the tool, through the emulator if there is one.
 run_tool() {
-  if [ -n "$emulator" ]; then
-    "$emulator" "$tool" "$@"
-  else
-    "$tool" "$@"
-  fi
+  "${launch[@]}" "$@"
 }
 
 # tolbex ARGS...: runs the tool with stdout in $out, stderr in $err, code in

@@ -9,7 +9,7 @@
 # Usage: manuale.sh PATH_TO_TOLBEX PAGE...
 . "$(dirname "$0")/lib.sh" "$1"
 shift
-"$tool" >usage
+"${launch[@]}" >usage
 known=$(grep -o '\[-[a-z]' usage | cut -c3 | sort -u | xargs)
 
 for page in "$@"; do
@@ -35,7 +35,7 @@ for page in "$@"; do
   while IFS=$'\t' read -r token example; do
     tokens=$((tokens + 1))
     : >questo.txt
-    TZ=UTC LC_ALL=C faketime -f '2007-08-31 16:55:07' "$tool" -c "-d$token" \
+    TZ=UTC LC_ALL=C faketime -f '2007-08-31 16:55:07' "${launch[@]}" -c "-d$token" \
       questo.txt >out 2>&1
     got=$(head -n 1 out | tr -d '\r' | sed -n 's/^[^"]*"questo_\(.*\)\.txt"\.$/\1/p')
     [ "$got" = "$example" ] && ok ||

@@ -2,7 +2,8 @@
 # Copyright 2026 The tolbex developers.
 # SPDX-License-Identifier: MIT
 # End to end, the date part under a fixed clock (faketime, which reaches
-# dynamically linked programs only): formats, locales, eras, the time zone,
+# dynamically linked programs, and those qemu-user runs, through the
+# emulator): formats, locales, eras, a clock past 2038, the time zone,
 # a leap second, a clock beyond 9999, and targets that exist or lie across
 # file systems; and, under a clock that moves on at each reading, the
 # progress of a long copy on a terminal.
@@ -20,7 +21,7 @@ fi
 at() {
   local moment=$1 locale=$2
   shift 2
-  TZ=UTC LC_ALL=$locale faketime -f "$moment" "$tool" "$@" >"$out" 2>"$err"
+  TZ=UTC LC_ALL=$locale faketime -f "$moment" "${launch[@]}" "$@" >"$out" 2>"$err"
   rc=$?
 }
 friday='2007-08-31 16:55:07'
@@ -58,7 +59,7 @@ fi
 # 16:55 UTC is 01:55 the next day in Tokyo. (The clock stands still, as in
 # every case whose answer a minute would change: given in seconds since
 # the epoch, FAKETIME_FMT=%s, it is one instant in any time zone.)
-TZ=Asia/Tokyo LC_ALL=C FAKETIME_FMT=%s faketime -f 1188579307 "$tool" \
+TZ=Asia/Tokyo LC_ALL=C FAKETIME_FMT=%s faketime -f 1188579307 "${launch[@]}" \
   -dddhhnn questo.txt >"$out" 2>"$err"; rc=$?
 expect "the clock in TZ's zone" 0 "$(renamed questo_010155.txt)$nl$nl"
 mv questo_010155.txt questo.txt
@@ -102,7 +103,7 @@ rm -r questo_31 "$shm"
 
 # A leap second, in a zone that counts them, is the second before it.
 if [ -e /usr/share/zoneinfo/right/UTC ]; then
-  TZ=right/UTC faketime -f '2016-12-31 23:59:60' "$tool" -dhhnnss \
+  TZ=right/UTC faketime -f '2016-12-31 23:59:60' "${launch[@]}" -dhhnnss \
     questo.txt >"$out" 2>"$err"; rc=$?
   expect "a leap second" 0 "$(renamed questo_235959.txt)$nl$nl"
   mv questo_235959.txt questo.txt
@@ -125,7 +126,7 @@ preload=$(env -u LD_PRELOAD faketime -f +0 printenv LD_PRELOAD)
 stepping=(env LD_PRELOAD="$preload" FAKETIME='+0 i1.0')
 if command -v script >/dev/null; then
   head -c 64M /dev/zero >grande.bin
-  on_terminal "${stepping[@]}" "$tool" -c -n grande.bin
+  on_terminal "${stepping[@]}" "${launch[@]}" -c -n grande.bin
   cp "$out" ../out.terminal
   lines=$(grep -o 'Copia: [0-9]*% ([0-9,]* [kMG]*B di 67 MB)' "$err" | wc -l)
   [ "$lines" -ge 2 ] && ok ||
@@ -134,7 +135,7 @@ if command -v script >/dev/null; then
     fail "a long copy on a terminal: the line is not cleared at the end"
   same grande.bin grande_001.bin && ok || fail "the copy on a terminal"
   rm grande_001.bin
-  "${stepping[@]}" "$tool" -c -n grande.bin >"$out" 2>"$err"
+  "${stepping[@]}" "${launch[@]}" -c -n grande.bin >"$out" 2>"$err"
   rc=$?
   expect "a long copy, standard error a file" 0 "$(copied grande_001.bin)$nl$nl"
   same "$out" ../out.terminal && ok ||
@@ -142,7 +143,7 @@ if command -v script >/dev/null; then
   rm grande_001.bin ../out.terminal
   # Standard output on the same terminal: the line is cleared, from its
   # start, before the message, which stands alone on its line.
-  printf -v command '%q ' "${stepping[@]}" "$tool" -c -n grande.bin
+  printf -v command '%q ' "${stepping[@]}" "${launch[@]}" -c -n grande.bin
   script -q -e -c "$command" "$work/typescript" </dev/null >/dev/null
   rc=$?
   shown=$(terminal_output; echo .)
@@ -159,7 +160,7 @@ if command -v script >/dev/null; then
   # cleared before the run ends, and the copy goes with it.
   if command -v strace >/dev/null; then
     printf -v command '%q ' -e trace=write \
-      -e inject=write:signal=INT:when=2 "${stepping[@]}" "$tool" -c -n \
+      -e inject=write:signal=INT:when=2 "${stepping[@]}" "${launch[@]}" -c -n \
       grande.bin
     script -q -e -c "env --default-signal strace -qq -o /dev/null \
       -P \"\$(tty)\" $command >/dev/null" "$work/typescript" </dev/null \
@@ -178,7 +179,7 @@ if command -v script >/dev/null; then
   # A job in the background draws no line: an interactive shell with job
   # control, whose terminal stops a background job that writes to it (stty
   # tostop). The job ends by itself, and the terminal shows no progress.
-  printf -v command '%q ' "${stepping[@]}" "$tool" -c -n grande.bin
+  printf -v command '%q ' "${stepping[@]}" "${launch[@]}" -c -n grande.bin
   rm -f "$work/typescript"
   printf '%s\n' 'stty tostop' "$command >/dev/null &" 'wait $!' \
     'echo "job ended: $?"' 'kill -KILL %1 2>/dev/null' 'exit' |
@@ -196,7 +197,7 @@ if command -v script >/dev/null; then
   # pseudo-terminal; here the run has none, in a session of its own): its
   # foreground cannot be asked, and the line shows, as git shows it.
   if command -v setsid >/dev/null; then
-    on_terminal setsid -w "${stepping[@]}" "$tool" -c -n grande.bin
+    on_terminal setsid -w "${stepping[@]}" "${launch[@]}" -c -n grande.bin
     lines=$(grep -o 'Copia: [0-9]*%' "$err" | wc -l)
     [ "$rc" = 0 ] && [ "$lines" -ge 2 ] && same grande.bin grande_001.bin &&
       ok || fail "a terminal that is not the controlling one: $lines lines"
@@ -205,7 +206,7 @@ if command -v script >/dev/null; then
     echo "skipped: a terminal that is not the controlling one (no setsid)"
   fi
   rm grande.bin
-  on_terminal "${stepping[@]}" "$tool" -n questo.txt
+  on_terminal "${stepping[@]}" "${launch[@]}" -n questo.txt
   expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"
   mv questo_001.txt questo.txt
 else
@@ -213,7 +214,7 @@ else
 fi
 
 # A clock beyond 9999 cannot be encoded: the report, exit code 1.
-TZ=UTC faketime @253402300800 "$tool" -d questo.txt >"$out" 2>"$err"; rc=$?
+TZ=UTC faketime @253402300800 "${launch[@]}" -d questo.txt >"$out" 2>"$err"; rc=$?
 report EConvertError 'Invalid argument to date encode.'
 expect "a clock in the year 10000" 1 "" "$rep"
 same questo.txt ../originale && only questo.txt && ok ||

@@ -114,7 +114,7 @@ if [ "$windows" != 1 ]; then
   head -c 1000000 /dev/zero >grande
   (
     ulimit -f 100
-    exec "$tool" -c -n grande >"$out" 2>"$err"
+    exec "${launch[@]}" -c -n grande >"$out" 2>"$err"
   )
   rc=$?
   expect "a copy that fails part way" 0 \
@@ -135,9 +135,14 @@ if [ "$windows" != 1 ]; then
     tolbex -c -n speciale.txt
     expect "a copy of $source" 0 "$(copied speciale_001.txt)$nl$nl"
     # /proc/self is the reader, whose status no other reader sees: there,
-    # its first line and no NUL. (cmp -s trusts the size: through a pipe.)
+    # its first line and no NUL; under qemu-user the reader's name is the
+    # emulator's. (cmp -s trusts the size: through a pipe.)
     if [ "${source#/proc/self}" != "$source" ]; then
-      [ "$(head -n 1 speciale_001.txt)" = "Name:	$module" ] &&
+      case $(head -n 1 speciale_001.txt) in
+        "Name:	$module") true ;;
+        "Name:	qemu-"*) [ -n "$emulator" ] ;;
+        *) false ;;
+      esac &&
         [ "$(tr -d '\000' <speciale_001.txt | wc -c)" = \
           "$(wc -c <speciale_001.txt)" ]
     else
@@ -147,7 +152,7 @@ if [ "$windows" != 1 ]; then
   done
 
   # With standard output closed, the copy must not land in descriptor 1.
-  "$tool" -c -n questo.txt >&- 2>"$err"
+  "${launch[@]}" -c -n questo.txt >&- 2>"$err"
   rc=$?
   [ "$rc" = 1 ] && same questo_001.txt ../originale && ok ||
     fail "closed standard output: the copy got console bytes"
@@ -394,7 +399,7 @@ else
       # next two. (A sanitized build's leak check cannot run under strace.)
       set -- env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         strace -qq -o /dev/null -e trace=unlinkat \
-        -e inject=unlinkat:error=EIO:when=2+ "$tool" -s "-d'x/y'" $'r\e.txt'
+        -e inject=unlinkat:error=EIO:when=2+ "${launch[@]}" -s "-d'x/y'" $'r\e.txt'
       run_on "$where" "$@"
       left=$(cd "$shm" && ls -A .tolbex-* 2>/dev/null)
       # The terminal shows the line's CR LF as CR CR LF.
@@ -450,7 +455,7 @@ else
       fi
     done
   }
-  run=(env LC_ALL=C ${emulator:+"$emulator"} "$tool")
+  run=(env LC_ALL=C "${launch[@]}")
   cr=$'\r\r\n'
   [ "$windows" = 1 ] && reason='?*' || reason='File name too long'
   why "a name too long for a copy" \
@@ -492,7 +497,7 @@ else
       why "a name too long, in Italian" \
         "Errore durante la rinomina in \"${long}_001.log\".$nl$nl" \
         "Errore rinominando il file: Nome del file troppo lungo.$cr" \
-        env LC_ALL=it_IT.UTF-8 "$tool" -n "$long.log"
+        env LC_ALL=it_IT.UTF-8 "${launch[@]}" -n "$long.log"
     fi
     # A full disk, as the system reports it to the copy's first write.
     # (A sanitized build's leak check cannot run under strace.)
@@ -501,7 +506,7 @@ else
         "Errore copiando i dati: No space left on device.$cr" \
         env LC_ALL=C "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         strace -qq -o /dev/null -e trace=copy_file_range,pwrite64 \
-        -e inject=copy_file_range,pwrite64:error=ENOSPC "$tool" -c -n a.log
+        -e inject=copy_file_range,pwrite64:error=ENOSPC "${launch[@]}" -c -n a.log
     else
       echo "skipped: why a copy failed on a full disk (no strace here)"
     fi
@@ -522,7 +527,7 @@ else
   mkdir esempi && cd esempi || exit 1
   mkdir bin
   printf '#!/bin/sh\nexec %s "$@"\n' \
-    "$(printf '%q ' ${emulator:+"$emulator"} "$tool")" >bin/tolbex
+    "$(printf '%q ' "${launch[@]}")" >bin/tolbex
   chmod +x bin/tolbex
   # esempio LANGUAGE: the README's block in LANGUAGE under "In scripts".
   esempio() {
@@ -567,7 +572,7 @@ if [ "$windows" != 1 ]; then
   for locale in it_IT.UTF-8 it_IT.ISO-8859-1; do
     has_locale "$locale" "the day's name in $locale" || continue
     before=$(LC_ALL=$locale date +%A)
-    LC_ALL=$locale "$tool" -ddddd questo.txt >"$out" 2>"$err"
+    LC_ALL=$locale "${launch[@]}" -ddddd questo.txt >"$out" 2>"$err"
     after=$(LC_ALL=$locale date +%A)
     for name in "questo_$before.txt" "questo_$after.txt"; do
       [ -e "$name" ] && mv "$name" questo.txt && break
@@ -578,17 +583,17 @@ if [ "$windows" != 1 ]; then
   cd .. && rm -r names
 
   # --- standard output that cannot be written
-  "$tool" >&- 2>"$err"; rc=$?; : >"$out"
+  "${launch[@]}" >&- 2>"$err"; rc=$?; : >"$out"
   report EInOutError 'I/O error 105.'; expect "standard output closed" 1 "" "$rep"
 
-  "$tool" >/dev/full 2>"$err"; rc=$?; : >"$out"
+  "${launch[@]}" >/dev/full 2>"$err"; rc=$?; : >"$out"
   report EInOutError 'I/O error 28.'; expect "usage on /dev/full" 1 "" "$rep"
-  "$tool" -n -c >/dev/full 2>"$err"; rc=$?; : >"$out"
+  "${launch[@]}" -n -c >/dev/full 2>"$err"; rc=$?; : >"$out"
   report EInOutError 'I/O error 28.'; expect "short run on /dev/full" 1 "" "$rep"
   # The program's own file name goes into the report as a name goes into
   # the other lines: a control character in it is a "?".
   mkdir bin.esc && cp "$tool" "bin.esc/tol"$'\e'"[2Jbex"
-  "bin.esc/tol"$'\e'"[2Jbex" >/dev/full 2>"$err"; rc=$?; : >"$out"
+  ${emulator:+"$emulator"} "bin.esc/tol"$'\e'"[2Jbex" >/dev/full 2>"$err"; rc=$?; : >"$out"
   printf -v rep 'Exception EInOutError in module tol?[2Jbex at XXXXXXXX.\r\n%s\r\n\r\n' \
     'I/O error 28.'
   expect "an escape in the program's name" 1 "" "$rep"
@@ -598,15 +603,15 @@ if [ "$windows" != 1 ]; then
   # a writer is added, and the first descriptor, the only reader, is closed.
   mkfifo pipe
   exec 5<>pipe 6>pipe 5>&-
-  "$tool" >&6 2>"$err"; rc=$?; : >"$out"
+  "${launch[@]}" >&6 2>"$err"; rc=$?; : >"$out"
   report EInOutError 'I/O error 32.'; expect "usage into a closed pipe" 1 "" "$rep"
-  "$tool" -n -c >&6 2>"$err"; rc=$?; : >"$out"
+  "${launch[@]}" -n -c >&6 2>"$err"; rc=$?; : >"$out"
   expect "short run into a closed pipe: fits the buffer" 0 "" ""
   exec 6>&-
   rm pipe
 
   # A closed standard output is not reused for the first file opened.
-  "$tool" >&- 2>&-; rc=$?
+  "${launch[@]}" >&- 2>&-; rc=$?
   [ "$rc" = 1 ] && ok || fail "stdout and stderr closed: exit code $rc"
 fi
 
