@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -213,6 +215,50 @@ bool Bandiera(const fs::path& percorso, int bandiera, bool accesa) {
 // file's (flags other than 0), which every file system that makes one
 // links.
 const TGuasto kSenzaCollegamenti = {SYS_linkat, EPERM, 4, 0};
+
+// The filter that makes calls fail reads a 64-bit argument where the
+// kernel puts it, in the processor's byte order: it tells a value from the
+// same halves swapped, either way round. Run here by the rules of the
+// instructions it holds (load a word, compare, return), as qemu-user sets
+// no seccomp filter.
+TEST(GuastiTest, TheFilterReadsAnArgumentInTheProcessorsByteOrder) {
+  const auto risposta = [](const std::vector<sock_filter>& filtro, long nr,
+                           std::uint64_t argomento) -> std::uint32_t {
+    seccomp_data dati = {};
+    dati.nr = static_cast<int>(nr);
+    dati.args[2] = argomento;
+    std::uint32_t a = 0;
+    for (std::size_t pc = 0; pc < filtro.size(); ++pc) {
+      const sock_filter& passo = filtro[pc];
+      if (passo.code == (BPF_LD | BPF_W | BPF_ABS)) {
+        std::memcpy(&a, reinterpret_cast<const char*>(&dati) + passo.k,
+                    sizeof a);
+      } else if (passo.code == (BPF_JMP | BPF_JEQ | BPF_K)) {
+        pc += a == passo.k ? passo.jt : passo.jf;
+      } else if (passo.code == (BPF_RET | BPF_K)) {
+        return passo.k;
+      } else {
+        ADD_FAILURE() << "an instruction of code " << passo.code;
+        return 0;
+      }
+    }
+    ADD_FAILURE() << "the filter ends without an answer";
+    return 0;
+  };
+  constexpr std::uint64_t kValore = 0x0000000100000002;
+  constexpr std::uint64_t kScambiato = 0x0000000200000001;
+  const std::uint32_t fallisce = SECCOMP_RET_ERRNO | EPERM;
+  for (bool tranne : {false, true}) {
+    SCOPED_TRACE(tranne ? "but for the value" : "the value");
+    const std::vector<sock_filter> filtro =
+        FiltroGuasti({{SYS_linkat, EPERM, 2, kValore, tranne}});
+    EXPECT_EQ(risposta(filtro, SYS_linkat, kValore),
+              tranne ? SECCOMP_RET_ALLOW : fallisce);
+    EXPECT_EQ(risposta(filtro, SYS_linkat, kScambiato),
+              tranne ? fallisce : SECCOMP_RET_ALLOW);
+    EXPECT_EQ(risposta(filtro, SYS_unlinkat, kValore), SECCOMP_RET_ALLOW);
+  }
+}
 
 // A second file system for moves across them: /dev/shm, where it is one.
 std::optional<fs::path> Lontana(const fs::path& qui) {

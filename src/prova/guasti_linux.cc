@@ -93,16 +93,20 @@ std::uint64_t Puntatore(const TTesto& nome) {
   return reinterpret_cast<std::uintptr_t>(nome.c_str() + InizioNome(nome));
 }
 
+std::vector<sock_filter> FiltroGuasti(const std::vector<TGuasto>& guasti) {
+  std::vector<std::pair<TGuasto, std::uint32_t>> regole;
+  for (const TGuasto& g : guasti) {
+    regole.emplace_back(
+        g, SECCOMP_RET_ERRNO |
+               (static_cast<std::uint32_t>(g.errore) & SECCOMP_RET_DATA));
+  }
+  return Filtro(regole);
+}
+
 std::optional<bool> ConGuasti(const std::vector<TGuasto>& guasti,
                               const std::function<bool()>& prova) {
   return NelFiglio([&] {
-    std::vector<std::pair<TGuasto, std::uint32_t>> regole;
-    for (const TGuasto& g : guasti) {
-      regole.emplace_back(
-          g, SECCOMP_RET_ERRNO |
-                 (static_cast<std::uint32_t>(g.errore) & SECCOMP_RET_DATA));
-    }
-    std::vector<sock_filter> filtro = Filtro(regole);
+    std::vector<sock_filter> filtro = FiltroGuasti(guasti);
     const sock_fprog programma = {static_cast<unsigned short>(filtro.size()),
                                   filtro.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||

@@ -4,6 +4,8 @@
 #ifndef TOLBEX_PROVA_GUASTI_LINUX_H_
 #define TOLBEX_PROVA_GUASTI_LINUX_H_
 
+#include <linux/filter.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +37,10 @@ std::uint64_t Puntatore(const TTesto& nome);
 // The exit code of a child process that cannot be set up for its case; a
 // case may end its child with it too.
 constexpr int kSenzaFiltro = 2;
+
+// The seccomp program that makes the calls of |guasti| fail, each with its
+// |errore|, and lets every other call through.
+std::vector<sock_filter> FiltroGuasti(const std::vector<TGuasto>& guasti);
 
 // Runs |prova| in a child process in which the calls of |guasti| fail, and
 // gives what it returned; nothing where no seccomp filter can be set, or
