@@ -119,11 +119,29 @@ fi
 # gets nothing, and standard output is the same either way. A rename shows
 # nothing.
 # faketime's library, preloaded as the faketime program preloads it
-# (/usr/$LIB/...: the loader takes the one of the tool's architecture),
+# (/usr/$LIB/...: the loader takes the one of the process's architecture),
 # but directly, as the faketime program reports a run that a signal ended
-# as exit code 1.
+# as exit code 1. Loaded so, the library makes a semaphore and shared
+# memory of its own in /dev/shm, named after the process, and takes them
+# away only as the process exits normally: not where a signal ends it, nor
+# under qemu-user, whose program ends the emulator without its exit
+# handlers. Left there, they fail a later faketime run whose process gets
+# the same number, so each run writes its number (the process then
+# becomes the tool) and unstep takes away the objects of those that are
+# gone.
 preload=$(env -u LD_PRELOAD faketime -f +0 printenv LD_PRELOAD)
-stepping=(env LD_PRELOAD="$preload" FAKETIME='+0 i1.0')
+stepped=$work/stepped
+stepping=(sh -c 'echo "$$" >>"$0" && exec "$@"' "$stepped"
+  env LD_PRELOAD="$preload" FAKETIME='+0 i1.0')
+unstep() {
+  local pid
+  [ -e "$stepped" ] || return 0
+  while read -r pid; do
+    kill -0 "$pid" 2>/dev/null ||
+      rm -f "/dev/shm/sem.faketime_sem_$pid" "/dev/shm/faketime_shm_$pid"
+  done <"$stepped"
+  rm -f "$stepped"
+}
 if command -v script >/dev/null; then
   head -c 64M /dev/zero >grande.bin
   on_terminal "${stepping[@]}" "${launch[@]}" -c -n grande.bin
@@ -209,6 +227,7 @@ if command -v script >/dev/null; then
   on_terminal "${stepping[@]}" "${launch[@]}" -n questo.txt
   expect "a rename on a terminal" 0 "$(renamed questo_001.txt)$nl$nl"
   mv questo_001.txt questo.txt
+  unstep
 else
   echo "skipped: progress on a terminal (no script here)"
 fi
