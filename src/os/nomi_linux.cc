@@ -120,9 +120,13 @@ bool CartellaDurevole(int cartella) {
 }
 
 bool Riserva(const TPosto& posto) {
-  const int fd = openat(posto.cartella, posto.nome,
-                        O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  const int fd = ApriRiserva(posto);
   return fd >= 0 && close(fd) == 0;
+}
+
+int ApriRiserva(const TPosto& posto) {
+  return openat(posto.cartella, posto.nome,
+                O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
 }
 
 bool SenzaFlag(int errore) { return errore == EINVAL || errore == ENOSYS; }

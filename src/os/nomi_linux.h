@@ -75,8 +75,10 @@ bool Durevole(int fd);
 bool CartellaDurevole(int cartella);
 
 // Makes the new, empty file |posto|, which must not exist yet: a name
-// reserved (EEXIST: taken).
+// reserved (EEXIST: taken). ApriRiserva gives its descriptor, open for
+// writing, or -1.
 bool Riserva(const TPosto& posto);
+int ApriRiserva(const TPosto& posto);
 
 // True when |errore|, from renameat2, says that the file system (or the
 // kernel, or a filter of system calls) does not know the flag asked for.

@@ -153,9 +153,7 @@ class SistemaLinux final : public TSistema {
   // tells it by (sshfs gives a file a new one once the kernel lets it go).
   // Without /proc, by the print taken when it was made.
   TEsito Riserva(const TTesto& nome) override {
-    const TPosto posto = cartelle_.Posto(nome);
-    const int fd = openat(posto.cartella, posto.nome,
-                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ApriRiserva(cartelle_.Posto(nome));
     if (fd >= 0) {
       struct stat st;
       impronta_riserva_.reset();
